@@ -1,0 +1,53 @@
+// The console operations: every byte of output goes through Console.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace console {
+
+/// The system side of the console: standard output and standard input.
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  /// Hands the bytes to standard output before returning; false when they were not
+  /// all taken.
+  virtual bool Write(const char* data, std::size_t size) = 0;
+  /// Waits for input (Enter in a console) and drops it; returns at once at the end
+  /// of input or on an error.
+  virtual void WaitForInput() = 0;
+};
+
+/// Writes output lines piece by piece. Each piece reaches the terminal before its
+/// call returns, with every LF turned into CR LF and all other bytes unchanged. The
+/// first write the terminal does not take in full sets the failed state, and from
+/// then on nothing more is written; the run is never told.
+class Console {
+ public:
+  explicit Console(Terminal& terminal) : terminal_(terminal) {}
+
+  void WriteText(std::string_view text);
+
+  /// Decimal digits, a minus sign only for negative values, no fill.
+  void WriteNumber(std::int64_t value);
+
+  /// Ends the current line with CR LF.
+  void EndLine();
+
+  /// Two empty lines and the closing prompt.
+  void WriteClosing();
+
+  /// Waits for one key before the run ends, even when output failed.
+  void WaitForKey() { terminal_.WaitForInput(); }
+
+  bool failed() const { return failed_; }
+
+ private:
+  void Put(const char* data, std::size_t size);
+
+  Terminal& terminal_;
+  bool failed_ = false;
+};
+
+}  // namespace console

@@ -1,0 +1,97 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "console/messages.h"
+#include "test_util.h"
+
+namespace {
+
+using testing_util::RecordingTerminal;
+
+TEST(Console, CatalogueHoldsTheExactBytes) {
+  // Lengths pin the spelling; a few bytes pin the look-alike texts apart.
+  EXPECT_EQ(console::kListMissing.size(), 28u);
+  EXPECT_EQ(console::kNoFiles.size(), 36u);
+  EXPECT_EQ(console::kStart.size(), 26u);
+  EXPECT_EQ(console::kNotText.size(), 32u);
+  EXPECT_EQ(console::kFileMissingSuffix.size(), 16u);
+  EXPECT_EQ(console::kClosingPrompt.size(), 27u);
+  EXPECT_EQ(console::kListMissing.substr(14, 2), "\x82\xDD");   // hiragana み
+  EXPECT_EQ(console::kFileMissingSuffix.substr(2, 2), "\x8C\xA9");  // kanji 見
+  EXPECT_EQ(console::kNotText.substr(0, 2), "  ");
+  EXPECT_EQ(console::kClosingPrompt.substr(0, 6), "Enter\x83");
+}
+
+TEST(Console, EachPieceReachesTheTerminalAtOnce) {
+  RecordingTerminal terminal;
+  console::Console out(terminal);
+  out.WriteText("  ");
+  out.WriteNumber(12);
+  out.WriteText(":");
+  out.WriteText("T\x83\x5C");
+  out.EndLine();
+  EXPECT_EQ(terminal.output, "  12:T\x83\x5C\r\n");
+  EXPECT_EQ(terminal.pieces.size(), 5u);
+}
+
+TEST(Console, TurnsEveryLineFeedIntoCrLf) {
+  RecordingTerminal terminal;
+  console::Console out(terminal);
+  out.WriteText("a\nb\r\n\n");
+  EXPECT_EQ(terminal.output, "a\r\nb\r\r\n\r\n");
+}
+
+TEST(Console, WritesNumbersPlain) {
+  struct {
+    std::int64_t value;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {1, "1"},
+      {12345, "12345"},
+      {-7, "-7"},
+      {2147483647, "2147483647"},
+      {2147483648LL, "2147483648"},  // past 32 bits: no wrap
+      {5000000000LL, "5000000000"},
+      {std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
+      {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
+  };
+  for (const auto& c : cases) {
+    RecordingTerminal terminal;
+    console::Console out(terminal);
+    out.WriteNumber(c.value);
+    EXPECT_EQ(terminal.output, c.text);
+  }
+}
+
+TEST(Console, FirstRefusedWriteSilencesTheRest) {
+  RecordingTerminal terminal;
+  terminal.accept_writes = 2;
+  console::Console out(terminal);
+  out.WriteText("one");
+  out.EndLine();
+  EXPECT_FALSE(out.failed());
+  out.WriteText("two");  // refused
+  EXPECT_TRUE(out.failed());
+  out.WriteText("three");
+  out.WriteNumber(3);
+  out.EndLine();
+  out.WaitForKey();
+  EXPECT_EQ(terminal.output, "one\r\n");
+  EXPECT_EQ(terminal.writes, 3);  // nothing more was even tried
+  EXPECT_EQ(terminal.waits, 1);   // the wait still happens
+}
+
+TEST(Console, ClosingIsTwoEmptyLinesAndThePrompt) {
+  RecordingTerminal terminal;
+  console::Console out(terminal);
+  out.WriteClosing();
+  EXPECT_EQ(terminal.output, "\r\n\r\n" + std::string(console::kClosingPrompt) + "\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Runs golden cases against the built tool and compares standard output byte for byte.
+
+  golden.py --tool PATH [--platform posix|windows] [--emulator CMD] [NAME ...]
+  golden.py --list [--platform ...]   prints the case names for that platform
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+
+from golden_cases import CASES  # noqa: E402
+from harness import Sandbox, first_difference, put, tool_from_args  # noqa: E402
+
+
+def run_case(tool, case):
+    with Sandbox(tool, case.list_txt, case.file_bytes()) as box:
+        if case.list_is_dir:
+            put(os.path.join(box.bin, "list.txt", "inside.txt"), b"a b c\n")
+        result = box.run(case.arg_bytes())
+        expected = case.expected.replace(b"@WORK@", os.fsencode(box.work))
+        problems = []
+        if result.stdout != expected:
+            problems.append(first_difference(result.stdout, expected))
+        if result.stderr:
+            problems.append(f"standard error is not empty: {result.stderr[:200]!r}")
+        if result.returncode != 0:
+            problems.append(f"exit status {result.returncode}")
+        return problems
+
+
+def main(argv):
+    if "--list" in argv:
+        platform = argv[argv.index("--platform") + 1] if "--platform" in argv else "posix"
+        for case in CASES:
+            if platform in case.platforms:
+                print(case.name)
+        return 0
+    tool, names = tool_from_args(argv)
+    chosen = [c for c in CASES if tool.platform in c.platforms and (not names or c.name in names)]
+    if names and len(chosen) != len(names):
+        print(f"unknown case among {names}", file=sys.stderr)
+        return 2
+    failed = 0
+    for case in chosen:
+        problems = run_case(tool, case)
+        status = "ok" if not problems else "FAILED"
+        print(f"{case.name}: {status}")
+        for problem in problems:
+            print("  " + problem.replace("\n", "\n  "))
+        failed += bool(problems)
+    print(f"{len(chosen) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

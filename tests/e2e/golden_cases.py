@@ -1,0 +1,189 @@
+"""The golden table: each case is the folder contents, the arguments and the exact
+bytes the tool must write to standard output."""
+
+import os
+from dataclasses import dataclass, field
+from typing import Optional
+
+from harness import (LIST_MISSING, NO_FILES, NOT_TEXT, checked, closing, lines, missing,
+                     report, sj)
+
+EXAMPLES = os.path.join(os.path.dirname(__file__), "..", "..", "examples")
+
+
+@dataclass
+class Case:
+    name: str
+    expected: bytes
+    args: list = field(default_factory=list)
+    list_txt: Optional[bytes] = None  # None: no list.txt next to the tool
+    list_is_dir: bool = False
+    files: dict = field(default_factory=dict)  # name -> bytes, or None for a folder
+    platforms: tuple = ("posix", "windows")
+
+    def arg_bytes(self):
+        return [a if isinstance(a, bytes) else sj(a) for a in self.args]
+
+    def file_bytes(self):
+        return {(k if isinstance(k, bytes) else sj(k)): v for k, v in self.files.items()}
+
+
+def example_file(name):
+    with open(os.path.join(EXAMPLES, name), "rb") as f:
+        return f.read()
+
+
+LIST = sj("美咲 制服 笑顔\n蓮 私服 普通\n")
+DISPLAY = sj("キャラ")
+
+
+def crlf(*texts):
+    return b"".join(sj(t) + b"\r\n" for t in texts)
+
+
+def lf(*texts):
+    return b"".join(sj(t) + b"\n" for t in texts)
+
+
+CASES = [
+    # The three outcomes.
+    Case("no_list_no_args", lines(LIST_MISSING) + closing()),
+    Case("no_list_never_looks_at_args", lines(LIST_MISSING) + closing(),
+         args=["a.txt", "memo.doc"], files={"a.txt": lf("キャラ 謎")}),
+    Case("list_is_directory", lines(LIST_MISSING) + closing(), args=["a.txt"],
+         list_is_dir=True, files={"a.txt": lf("キャラ 謎")}),
+    Case("list_in_working_directory_is_not_used", lines(LIST_MISSING) + closing(),
+         args=["a.txt"], files={"a.txt": lf("キャラ 謎"), "list.txt": LIST}),
+    Case("no_files", lines(NO_FILES) + closing(), list_txt=LIST),
+    Case("only_the_list_next_to_the_tool_counts",
+         checked(b"a.txt", report(1, sj("キャラ 美咲 制服 笑顔"))),
+         args=["a.txt"], list_txt=b"",
+         files={"a.txt": lf("キャラ 美咲 制服 笑顔"), "list.txt": LIST}),
+
+    # Which lines are reported.
+    Case("scan_rules",
+         checked(b"a.txt",
+                 report(3, sj("キャラ 美咲 笑顔 制服")),
+                 report(6, sj("キャラ 蓮 私服 泣き")),
+                 report(9, sj("キャラ 制服 美咲 笑顔")),
+                 report(10, sj("キャラ 美咲 私服 笑顔"))),
+         args=["a.txt"], list_txt=LIST,
+         files={"a.txt": crlf("＃第一章　放課後",
+                              "キャラ 美咲 制服 笑顔",
+                              "キャラ 美咲 笑顔 制服",     # tokens out of order
+                              "キャラ消去 美咲",           # erase lines are never checked
+                              "　キャラ　蓮　私服　普通",  # full-width spaces are just bytes
+                              "キャラ 蓮 私服 泣き",
+                              "「キャラ消去」のあとキャラ 謎",
+                              "",
+                              "キャラ 制服 美咲 笑顔")    # str2 str1 str3
+                  + sj("キャラ 美咲 私服 笑顔")}),        # last line without LF
+    Case("empty_and_quiet_files", checked(b"empty.txt", b"blank.txt", b"talk.txt"),
+         args=["empty.txt", "blank.txt", "talk.txt"], list_txt=LIST,
+         files={"empty.txt": b"", "blank.txt": b"\r\n\n\r\n",
+                "talk.txt": crlf("美咲「おかえり」", "蓮「ただいま」")}),
+    Case("empty_list_reports_every_display_line",
+         checked(b"a.txt", report(1, sj("キャラ 美咲 制服 笑顔")), report(3, sj("キャラ 蓮"))),
+         args=["a.txt"], list_txt=b" \r\n\t\n",
+         files={"a.txt": lf("キャラ 美咲 制服 笑顔", "キャラ消去 美咲", "キャラ 蓮")}),
+    Case("carriage_returns_are_dropped",
+         checked(b"a.txt", report(1, sj("キャラ 謎")), report(2, sj("キャラ 謎2")),
+                 report(3, sj("ok キャラ 謎3"))),
+         args=["a.txt"], list_txt=LIST,
+         # A lone CR joins its neighbours: the third line holds キャラ only then.
+         files={"a.txt": sj("キャラ 謎\r\r\nキャラ 謎2\r\nok キャ\rラ 謎3\r")}),
+    Case("ctrl_z_ends_the_file",
+         checked(b"a.txt", report(1, sj("キャラ A")), report(2, sj("キャラ B"))),
+         args=["a.txt"], list_txt=b"",
+         files={"a.txt": sj("キャラ A\nキャラ B\x1aキャラ C\nキャラ D\n")}),
+    Case("zero_byte_ends_the_line_text",
+         checked(b"a.txt", report(1, sj("キャラ 謎")), report(4, sj("キャラ 美咲"))),
+         args=["a.txt"], list_txt=LIST,
+         files={"a.txt": sj("キャラ 謎\0キャラ消去\n前\0キャラ 謎\n\0\0\nキャラ 美咲\0 制服 笑顔")}),
+    Case("bytes_not_characters",
+         # ャLャラ holds the marker's bytes from its second byte on, and tokens are found
+         # inside the marker and across character boundaries.
+         checked(b"a.txt", report(2, sj("ャLャラ")), report(5, sj("キャラ 美咲"))),
+         args=["a.txt"], list_txt=sj("キ ャ だ\n美咲 制服 笑顔\n"),
+         files={"a.txt": lf("キャラ だれ", "ャLャラ", "ャLャラだ", "キャ ラ", "キャラ 美咲")}),
+    Case("overlapping_tokens",
+         checked(b"a.txt", report(2, sj("キャラ AA B")), report(3, sj("キャラ B AA AA"))),
+         args=["a.txt"], list_txt=b"AA AA B\n",
+         files={"a.txt": lf("キャラ AAA B", "キャラ AA B", "キャラ B AA AA")}),
+    Case("five_digit_line_number", checked(b"a.txt", report(12345, sj("キャラ 謎"))),
+         args=["a.txt"], list_txt=LIST, files={"a.txt": b"x\r\n" * 12344 + lf("キャラ 謎")}),
+    Case("long_lines_are_checked_whole",
+         checked(b"a.txt",
+                 report(1, DISPLAY + b"a" * 4994),
+                 report(2, DISPLAY + b"b" * 1017),
+                 report(3, DISPLAY + b"c" * 1018),
+                 report(4, sj("キャラ 謎")),
+                 report(6, DISPLAY + b"d" * 99994)),
+         args=["a.txt"], list_txt=LIST,
+         files={"a.txt": DISPLAY + b"a" * 4994 + b"\n"    # 5000 bytes
+                         + DISPLAY + b"b" * 1017 + b"\n"  # 1023 bytes
+                         + DISPLAY + b"c" * 1018 + b"\n"  # 1024 bytes
+                         + lf("キャラ 謎")
+                         + b"e" * 300000 + b"\n"
+                         + DISPLAY + b"d" * 99994}),      # 100000 bytes, no LF
+    Case("long_list_matches_its_last_entry",
+         checked(b"a.txt", report(2, b"\x83\x4c\x83\x83\x83\x89 n301 p301 e301")),
+         args=["a.txt"],
+         list_txt=b"".join(b"n%03d p%03d e%03d\r\n" % (i, i, i) for i in range(1, 301)),
+         files={"a.txt": b"\x83\x4c\x83\x83\x83\x89 n300 p300 e300\n"
+                         b"\x83\x4c\x83\x83\x83\x89 n301 p301 e301\n"}),
+    Case("list_bom_and_crlf",
+         # The byte-order mark is part of the first token, so the first entry never matches.
+         checked(b"a.txt", report(1, sj("キャラ 美咲 制服 笑顔"))),
+         args=["a.txt"], list_txt=b"\xef\xbb\xbf" + crlf("美咲 制服 笑顔", "蓮 私服 普通"),
+         files={"a.txt": lf("キャラ 美咲 制服 笑顔", "キャラ 蓮 私服 普通")}),
+
+    # How arguments are named, tested and opened (POSIX: '/' separates, '\' does not).
+    Case("arguments",
+         checked(b"a.txt",
+                 b"memo.doc", NOT_TEXT,
+                 b"missing.txt", missing(b"missing.txt"),
+                 b"b.txt", report(1, sj("キャラ 蓮 制服 普通")),
+                 b"b.txt", report(1, sj("キャラ 蓮 制服 普通")),
+                 b"CH1.TXT", NOT_TEXT,
+                 b"ch1.Txt", NOT_TEXT,
+                 b"notes.txtx", report(2, sj("キャラ 謎")),
+                 b"c.txt.bak",
+                 b"readme", NOT_TEXT,
+                 b"*.txt", missing(b"*.txt"),
+                 b"", NOT_TEXT,
+                 b"", NOT_TEXT,
+                 b"dir.txt", missing(b"dir.txt"),
+                 b"a.txt",
+                 b"my script.txt", report(1, sj("キャラ 謎")),
+                 b"back\\slash.txt",
+                 sj("表.txt"), report(1, sj("キャラ 表")),
+                 b"missing.txt", missing(b"sub/missing.txt")),
+         args=["a.txt", "memo.doc", "missing.txt", "sub/b.txt", "@WORK@/sub/b.txt", "CH1.TXT",
+               "ch1.Txt", "notes.txtx", "c.txt.bak", "old.txt/readme", "*.txt", "", "sub/",
+               "dir.txt", "a.txt", "my script.txt", "back\\slash.txt", "表.txt",
+               "sub/missing.txt"],
+         list_txt=LIST,
+         files={"a.txt": lf("キャラ 美咲 制服 笑顔"), "sub/b.txt": lf("キャラ 蓮 制服 普通"),
+                "CH1.TXT": lf("キャラ 謎"), "ch1.Txt": lf("キャラ 謎"), "memo.doc": lf("キャラ 謎"),
+                "notes.txtx": lf("", "キャラ 謎"), "c.txt.bak": b"", "old.txt/readme": lf("キャラ"),
+                "dir.txt": None, "my script.txt": lf("キャラ 謎"), "back\\slash.txt": b"",
+                "表.txt": lf("キャラ 表")},
+         platforms=("posix",)),
+    Case("missing_file_shows_the_whole_path",
+         checked(b"gone.txt", missing(b"@WORK@/gone.txt")),
+         args=["@WORK@/gone.txt"], list_txt=LIST, platforms=("posix",)),
+
+    # The bundled example, as the README shows it.
+    Case("example",
+         checked(b"ch1.txt",
+                 report(9, sj("＠キャラ 美咲 制服 泣き")),
+                 report(15, sj("＠キャラ 蓮 制服 普通")),
+                 b"ch2.txt",
+                 report(4, sj("＠キャラ 美咲 私服 笑顔")),
+                 b"notes.md", NOT_TEXT),
+         args=["ch1.txt", "ch2.txt", "notes.md"],
+         list_txt=example_file("list.txt"),
+         files={"ch1.txt": example_file("ch1.txt"), "ch2.txt": example_file("ch2.txt"),
+                "notes.md": b""}),
+]

@@ -1,0 +1,119 @@
+#include "check/picture_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+namespace {
+
+using check::PictureList;
+using check::StringList;
+using testing_util::StringSource;
+
+PictureList Load(const std::string& raw, std::size_t piece = 1 << 20) {
+  StringSource source(raw, piece);
+  check::TextReader text(source);
+  return check::LoadList(text);
+}
+
+// Entries as "a|b|c" strings, so a table of cases reads at a glance.
+std::vector<std::string> Flat(const PictureList& list) {
+  std::vector<std::string> flat;
+  for (const StringList& e : list) {
+    flat.push_back(e.str1 + "|" + e.str2 + "|" + e.str3);
+  }
+  return flat;
+}
+
+using Entries = std::vector<std::string>;
+
+TEST(LoadList, TakesTokensInThrees) {
+  struct {
+    const char* what;
+    std::string raw;
+    Entries entries;
+  } cases[] = {
+      {"empty file", "", {}},
+      {"whitespace only", " \t\n\v\f\r\n  ", {}},
+      {"fewer than three tokens", "a b", {}},
+      {"one entry without a line end", "a b c", {"a|b|c"}},
+      {"an entry over two lines", "a b\nc\n", {"a|b|c"}},
+      {"six tokens on a line", "a b c d e f\n", {"a|b|c", "d|e|f"}},
+      {"seven tokens: the last is dropped", "a b c d e f g", {"a|b|c", "d|e|f"}},
+      {"eight tokens: the last two are dropped", "a b c d e f g h\n", {"a|b|c", "d|e|f"}},
+      {"a short line shifts every later entry", "a b\nc d e\nf g h\n", {"a|b|c", "d|e|f"}},
+      {"all six whitespace bytes separate", "\n\n\ta\vb\fc \t\r\n", {"a|b|c"}},
+      {"CR LF lines as LF lines", "a b c\r\nd e f\r\n", {"a|b|c", "d|e|f"}},
+      {"a lone CR joins two runs", "a b\rx c d", {"a|bx|c"}},
+      {"a full-width space is token text", "\x94\xfc\x81\x40\x8d\xe7 b c",
+       {"\x94\xfc\x81\x40\x8d\xe7|b|c"}},
+      {"Ctrl-Z ends the list", "a b c\nd e f\ng\x1a h i\n", {"a|b|c", "d|e|f"}},
+      {"Ctrl-Z inside a token cuts it", "a b c\nd e f\x1a" "f g\n", {"a|b|c", "d|e|f"}},
+      {"a byte-order mark starts the first token", "\xef\xbb\xbf" "a b c", {"\xef\xbb\xbf" "a|b|c"}},
+      {"equal entries each count", "a b c a b c", {"a|b|c", "a|b|c"}},
+      {"comment-looking text is tokens", "# x y\n", {"#|x|y"}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t piece : {1, 2, 1 << 20}) {
+      EXPECT_EQ(Flat(Load(c.raw, piece)), c.entries) << c.what << ", piece " << piece;
+    }
+  }
+}
+
+TEST(LoadList, TokensMayHoldZeroAndHighBytes) {
+  PictureList list = Load(std::string("a\0b \x80\xff c", 9));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].str1, std::string("a\0b", 3));
+  EXPECT_EQ(list[0].str2, "\x80\xff");
+}
+
+TEST(LoadList, ReadsLongTokensWhole) {
+  std::string token(3 * check::TextReader::kChunkSize + 7, '\x83');
+  PictureList list = Load("x " + token + "\ny");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].str2, token);
+  EXPECT_EQ(list[0].str3, "y");
+}
+
+TEST(LoadList, HasNoLimitOnEntries) {
+  std::string raw;
+  for (int i = 0; i < 1000; ++i) {
+    raw += "n" + std::to_string(i) + " p" + std::to_string(i) + " e" + std::to_string(i) + "\n";
+  }
+  raw += "left over";
+  PictureList list = Load(raw);
+  ASSERT_EQ(list.size(), 1000u);
+  EXPECT_EQ(Flat({list[255], list[256], list[999]}),
+            (Entries{"n255|p255|e255", "n256|p256|e256", "n999|p999|e999"}));
+}
+
+TEST(TokenReader, KeepsTheStringOnFailureAndFailsForever) {
+  StringSource source("only");
+  check::TextReader text(source);
+  check::TokenReader reader(text);
+  std::string token = "old";
+  EXPECT_TRUE(reader.Read(token));
+  EXPECT_EQ(token, "only");
+  EXPECT_TRUE(reader.eof());  // the token ended the text, yet it stands
+  EXPECT_FALSE(reader.failed());
+  token = "kept";
+  EXPECT_FALSE(reader.Read(token));
+  EXPECT_EQ(token, "kept");
+  EXPECT_TRUE(reader.failed());
+}
+
+TEST(TokenReader, EntryIsIncompleteWhenAnyReadFails) {
+  StringSource source("a b");
+  check::TextReader text(source);
+  check::TokenReader reader(text);
+  StringList entry;
+  EXPECT_FALSE(reader.ReadEntry(entry));
+  EXPECT_EQ(entry.str1, "a");
+  EXPECT_EQ(entry.str2, "b");
+  EXPECT_EQ(entry.str3, "");
+}
+
+}  // namespace

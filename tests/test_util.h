@@ -1,0 +1,79 @@
+// Helpers shared by the unit tests: in-memory files and a recording terminal.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "check/check_run.h"
+#include "check/text_reader.h"
+#include "console/console.h"
+
+namespace testing_util {
+
+/// The bytes of a string, handed out at most `piece` bytes per read, so that tests can
+/// cut the text anywhere.
+class StringSource : public check::ByteSource {
+ public:
+  explicit StringSource(std::string bytes, std::size_t piece = 1 << 20)
+      : bytes_(std::move(bytes)), piece_(piece) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    std::size_t n = std::min({size, piece_, bytes_.size() - offset_});
+    std::memcpy(buffer, bytes_.data() + offset_, n);
+    offset_ += n;
+    ++reads_;
+    return n;
+  }
+  int reads() const { return reads_; }
+
+ private:
+  std::string bytes_;
+  std::size_t piece_;
+  std::size_t offset_ = 0;
+  int reads_ = 0;
+};
+
+/// Records every piece written, and can refuse writes from the n-th on.
+class RecordingTerminal : public console::Terminal {
+ public:
+  bool Write(const char* data, std::size_t size) override {
+    ++writes;
+    if (writes > accept_writes) {
+      return false;
+    }
+    pieces.emplace_back(data, size);
+    output.append(data, size);
+    return true;
+  }
+  void WaitForInput() override {
+    ++waits;
+    output_at_wait = output;
+  }
+
+  std::string output;
+  std::string output_at_wait;
+  std::vector<std::string> pieces;
+  int writes = 0;
+  int waits = 0;
+  int accept_writes = 1 << 30;
+};
+
+/// Files by path, in memory; a path that is not there does not open.
+class MemoryFiles : public check::FileOpener {
+ public:
+  std::unique_ptr<check::ByteSource> Open(const std::string& path) override {
+    opened.push_back(path);
+    auto it = files.find(path);
+    if (it == files.end()) {
+      return nullptr;
+    }
+    return std::make_unique<StringSource>(it->second);
+  }
+  std::map<std::string, std::string> files;
+  std::vector<std::string> opened;
+};
+
+}  // namespace testing_util
