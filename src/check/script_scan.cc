@@ -62,11 +62,12 @@ bool IsDisplayLine(std::string_view line) {
 
 void ScanScript(TextReader& text, const PictureList& list, console::Console& out) {
   LineReader lines(text);
+  const Matcher matcher(list);
   std::int64_t number = 0;
   std::string_view line;
   while (lines.Next(line)) {
     ++number;
-    if (!IsDisplayLine(line) || MatchesAnyEntry(line, list)) {
+    if (!IsDisplayLine(line) || matcher.Matches(line)) {
       continue;
     }
     out.WriteText(console::kIndent);
