@@ -35,7 +35,7 @@ void InitProcess() {
 }
 
 std::string ExecutablePath(const char* argv0) {
-  std::vector<char> buffer(MAX_PATH + 1);
+  std::vector<char> buffer(256);
   for (;;) {
     DWORD size = static_cast<DWORD>(buffer.size());
     DWORD n = GetModuleFileNameA(nullptr, buffer.data(), size);
