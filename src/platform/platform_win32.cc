@@ -35,7 +35,9 @@ void InitProcess() {
 }
 
 std::string ExecutablePath(const char* argv0) {
-  std::vector<char> buffer(256);
+  // Deliberately small: every path over 127 bytes takes the growing branch, so it is
+  // not a branch that only long-path systems ever run.
+  std::vector<char> buffer(128);
   for (;;) {
     DWORD size = static_cast<DWORD>(buffer.size());
     DWORD n = GetModuleFileNameA(nullptr, buffer.data(), size);
