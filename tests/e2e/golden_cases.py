@@ -255,9 +255,11 @@ CASES = [
                  b"tab\there.txt", missing(b"tab\there.txt"),
                  b'say "hi".txt', missing(b'say "hi".txt'),
                  b"", NOT_TEXT,
+                 b"b.txt", report(1, sj("キャラ 謎")),
+                 b"", NOT_TEXT,  # 表 before the closing quote: its 5C escapes nothing
                  b"b.txt", report(1, sj("キャラ 謎"))),
          args=["my script.txt", " two  spaces .txt", "tab\there.txt", 'say "hi".txt',
-               "a dir\\", "a dir\\b.txt"],
+               "a dir\\", "a dir\\b.txt", "x 表", "a dir\\b.txt"],
          list_txt=LIST,
          files={"my script.txt": lf("キャラ 謎"), " two  spaces .txt": lf("キャラ 謎"),
                 "a dir/b.txt": lf("キャラ 謎")},
