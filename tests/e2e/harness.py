@@ -154,9 +154,9 @@ class Sandbox:
     def held_open(self, name):
         """Another Windows process keeps work/`name` open for writing meanwhile."""
         assert self.tool.holder, "no --holder given"
-        holder = subprocess.Popen(self.tool.emulator + [self.tool.holder, self.tool.unix_name(name)],
-                                  cwd=self.work, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL)
+        command = self.tool.emulator + [self.tool.holder, self.tool.unix_name(name)]
+        holder = subprocess.Popen(command, cwd=self.work, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         try:
             ready = holder.stdout.readline()
             assert ready == b"held\n", f"the holder did not open {name!r}: {ready!r}"
