@@ -14,7 +14,8 @@ extern const char kPathSeparator;
 
 /// Prepares the process for byte-exact console work: standard output and input in
 /// binary, and a closed pipe on standard output reported as a failed write instead of
-/// a signal that ends the process.
+/// a signal that ends the process. On Windows, also no system dialog for a path on a
+/// drive without media: such a file just fails to open.
 void InitProcess();
 
 /// The full path of the running executable, at any length. Falls back to `argv0`

@@ -123,9 +123,9 @@ TESTS = {
     "waits_for_one_byte": (test_waits_for_one_byte, ("posix", "windows")),
     "reader_goes_away": (test_reader_goes_away, ("posix", "windows")),
     "pipe_closed_before_start": (test_pipe_closed_before_start, ("posix", "windows")),
-    "standard_output_closed": (test_standard_output_closed, ("posix",)),
-    "disk_full": (test_disk_full, ("posix",)),
-    "standard_input_closed": (test_standard_input_closed, ("posix",)),
+    "standard_output_closed": (test_standard_output_closed, ("posix", "windows")),
+    "disk_full": (test_disk_full, ("posix", "windows")),
+    "standard_input_closed": (test_standard_input_closed, ("posix", "windows")),
 }
 
 

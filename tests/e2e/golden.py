@@ -5,21 +5,27 @@
   golden.py --list [--platform ...]   prints the case names for that platform
 """
 
+import contextlib
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 
 from golden_cases import CASES  # noqa: E402
-from harness import Sandbox, first_difference, put, tool_from_args  # noqa: E402
+from harness import Sandbox, first_difference, put, sj, tool_from_args  # noqa: E402
 
 
 def run_case(tool, case):
-    with Sandbox(tool, case.list_txt, case.file_bytes()) as box:
+    with Sandbox(tool, case.list_txt, case.file_bytes(), case.program_length) as box:
         if case.list_is_dir:
             put(os.path.join(box.bin, "list.txt", "inside.txt"), b"a b c\n")
-        result = box.run(case.arg_bytes())
-        expected = case.expected.replace(b"@WORK@", os.fsencode(box.work))
+        if case.drive_root and not box.start_from_drive_root():
+            return ["cannot start the tool from the root of a drive here"]
+        with contextlib.ExitStack() as held:
+            for name in case.held_open:
+                held.enter_context(box.held_open(sj(name)))
+            result = box.run(case.arg_bytes())
+        expected = case.expected.replace(b"@WORK@", box.work_for_tool)
         problems = []
         if result.stdout != expected:
             problems.append(first_difference(result.stdout, expected))

@@ -20,6 +20,9 @@ class Case:
     list_is_dir: bool = False
     files: dict = field(default_factory=dict)  # name -> bytes, or None for a folder
     platforms: tuple = ("posix", "windows")
+    program_length: Optional[int] = None  # bytes in the tool's path, padded with folders
+    drive_root: bool = False  # the tool started from the root of a drive of its own
+    held_open: tuple = ()  # files another process holds open for writing during the run
 
     def arg_bytes(self):
         return [a if isinstance(a, bytes) else sj(a) for a in self.args]
@@ -173,6 +176,105 @@ CASES = [
     Case("missing_file_shows_the_whole_path",
          checked(b"gone.txt", missing(b"@WORK@/gone.txt")),
          args=["@WORK@/gone.txt"], list_txt=LIST, platforms=("posix",)),
+
+    # The same on Windows, where only the backslash separates.
+    Case("arguments",
+         checked(b"a.txt",
+                 b"memo.doc", NOT_TEXT,
+                 b"missing.txt", missing(b"missing.txt"),
+                 b"b.txt", report(1, sj("キャラ 蓮 制服 普通")),
+                 b"b.txt", report(1, sj("キャラ 蓮 制服 普通")),
+                 b"CH1.TXT", NOT_TEXT,
+                 b"ch1.Txt", NOT_TEXT,
+                 b"notes.txtx", report(2, sj("キャラ 謎")),
+                 b"c.txt.bak",
+                 b"readme", NOT_TEXT,
+                 b"*.txt", missing(b"*.txt"),    # a.txt, ab.txt ... are there: no expansion
+                 b"a?.txt", missing(b"a?.txt"),
+                 b"", NOT_TEXT,
+                 b"", NOT_TEXT,
+                 b"dir.txt", missing(b"dir.txt"),
+                 b"a.txt",
+                 b"my script.txt", report(1, sj("キャラ 謎")),
+                 b"slash.txt",
+                 b"missing.txt", missing(b"sub\\missing.txt")),
+         args=["a.txt", "memo.doc", "missing.txt", "sub\\b.txt", "@WORK@\\sub\\b.txt", "CH1.TXT",
+               "ch1.Txt", "notes.txtx", "c.txt.bak", "old.txt\\readme", "*.txt", "a?.txt", "",
+               "sub\\", "dir.txt", "a.txt", "my script.txt", "back\\slash.txt",
+               "sub\\missing.txt"],
+         list_txt=LIST,
+         files={"a.txt": lf("キャラ 美咲 制服 笑顔"), "ab.txt": lf("キャラ 謎"),
+                "sub/b.txt": lf("キャラ 蓮 制服 普通"), "CH1.TXT": lf("キャラ 謎"),
+                "memo.doc": lf("キャラ 謎"), "notes.txtx": lf("", "キャラ 謎"), "c.txt.bak": b"",
+                "old.txt/readme": lf("キャラ"), "dir.txt": None, "my script.txt": lf("キャラ 謎"),
+                "back/slash.txt": b""},
+         platforms=("windows",)),
+    Case("missing_file_shows_the_whole_path",
+         checked(b"gone.txt", missing(b"@WORK@\\gone.txt")),
+         args=["@WORK@\\gone.txt"], list_txt=LIST, platforms=("windows",)),
+    Case("forward_slashes_do_not_separate",
+         checked(b"sub/b.txt", report(1, sj("キャラ 蓮 制服 普通")),
+                 b"work/sub/b.txt", report(1, sj("キャラ 蓮 制服 普通")),
+                 b"old.txt/readme", report(1, sj("キャラ")),  # the whole path is tested
+                 b"C:/nowhere/gone.txt", missing(b"C:/nowhere/gone.txt")),
+         args=["sub/b.txt", "@WORK@/sub/b.txt", "old.txt/readme", "C:/nowhere/gone.txt"],
+         list_txt=LIST,
+         files={"sub/b.txt": lf("キャラ 蓮 制服 普通"), "old.txt/readme": lf("キャラ")},
+         platforms=("windows",)),
+    Case("trail_byte_5c_separates",
+         # 表 is 95 5C, 能 94 5C, 予 97 5C: the heading starts after that second byte,
+         # while the file is opened by its whole name.
+         checked(b".txt", report(1, sj("キャラ 表")),
+                 sj("書き.txt"), report(1, sj("キャラ 能")),
+                 sj("紙"), NOT_TEXT,
+                 b".txt", missing(sj("予定表.txt"))),
+         args=["表.txt", "能書き.txt", "表紙", "予定表.txt"], list_txt=LIST,
+         files={"表.txt": lf("キャラ 表"), "能書き.txt": lf("キャラ 能"), "表紙": lf("キャラ")},
+         platforms=("windows",)),
+    Case("program_in_a_drive_root",
+         # Started as X:\standcheck.exe: list.txt is X:\list.txt.
+         checked(b"a.txt", report(2, sj("キャラ 謎"))),
+         args=["a.txt"], list_txt=LIST,
+         files={"a.txt": lf("キャラ 美咲 制服 笑顔", "キャラ 謎")},
+         drive_root=True, platforms=("windows",)),
+    Case("relative_paths_from_another_working_directory",
+         # The working directory's own list.txt, empty, would report line 1 as well.
+         checked(b"a.txt", report(2, sj("キャラ 謎")),
+                 b"b.txt", report(1, sj("キャラ 蓮")),
+                 b"a.txt", report(2, sj("キャラ 謎")),
+                 b"a.txt", report(2, sj("キャラ 謎"))),
+         args=["a.txt", "sub\\b.txt", "..\\work\\a.txt", ".\\a.txt"], list_txt=LIST,
+         files={"a.txt": lf("キャラ 美咲 制服 笑顔", "キャラ 謎"),
+                "sub/b.txt": lf("キャラ 蓮", "キャラ 美咲 制服 笑顔"), "list.txt": b""},
+         platforms=("windows",)),
+    Case("quoted_arguments",
+         # Each argument crosses a Windows command line: quoted where it holds spaces or
+         # tabs, its quotes escaped, and split again by the C runtime.
+         checked(b"my script.txt", report(1, sj("キャラ 謎")),
+                 b" two  spaces .txt", report(1, sj("キャラ 謎")),
+                 b"tab\there.txt", missing(b"tab\there.txt"),
+                 b'say "hi".txt', missing(b'say "hi".txt'),
+                 b"", NOT_TEXT,
+                 b"b.txt", report(1, sj("キャラ 謎")),
+                 b"", NOT_TEXT,  # 表 before the closing quote: its 5C escapes nothing
+                 b"b.txt", report(1, sj("キャラ 謎"))),
+         args=["my script.txt", " two  spaces .txt", "tab\there.txt", 'say "hi".txt',
+               "a dir\\", "a dir\\b.txt", "x 表", "a dir\\b.txt"],
+         list_txt=LIST,
+         files={"my script.txt": lf("キャラ 謎"), " two  spaces .txt": lf("キャラ 謎"),
+                "a dir/b.txt": lf("キャラ 謎")},
+         platforms=("windows",)),
+    Case("script_held_open_for_writing",
+         checked(b"a.txt", report(2, sj("キャラ 謎"))),
+         args=["a.txt"], list_txt=LIST, files={"a.txt": lf("キャラ 美咲 制服 笑顔", "キャラ 謎")},
+         held_open=("a.txt",), platforms=("windows",)),
+
+    # A program path longer than 255 bytes still leads to the list.txt next to it. On
+    # Windows the list path must stay under MAX_PATH (260) for CreateFileA.
+    Case("long_program_path", lines(NO_FILES) + closing(), list_txt=LIST, program_length=300,
+         platforms=("posix",)),
+    Case("long_program_path", lines(NO_FILES) + closing(), list_txt=LIST, program_length=258,
+         platforms=("windows",)),
 
     # The bundled example, as the README shows it.
     Case("example",

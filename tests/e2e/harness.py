@@ -2,11 +2,13 @@
 folder, the scripts in another that is the working directory, standard input at its
 end. Shared by the golden cases and the behaviour tests."""
 
+import contextlib
 import os
 import shutil
 import subprocess
 import tempfile
 from dataclasses import dataclass, field
+from typing import Optional
 
 CRLF = b"\r\n"
 
@@ -55,34 +57,113 @@ class Tool:
     binary: str
     emulator: list = field(default_factory=list)
     platform: str = "posix"
+    holder: Optional[str] = None  # Windows helper that keeps a file open for writing
+    wine_prefix: Optional[str] = None
 
     @property
     def exe_name(self):
         return os.path.basename(self.binary)
+
+    @property
+    def under_wine(self):
+        return self.platform == "windows" and bool(self.emulator)
+
+    def unix_name(self, name):
+        """How a name that the tool is to receive as `name` (Shift-JIS bytes) is
+        spelled on this side of the emulator. The wine wrapper runs in ja_JP.UTF-8, so
+        the ANSI code page is 932 and wine turns UTF-8 Unix names into those bytes."""
+        if self.under_wine:
+            return name.decode("cp932").encode("utf-8")
+        return name
+
+    def tool_path(self, unix_path):
+        """How the tool itself names the Unix folder `unix_path`."""
+        if self.under_wine:
+            return b"Z:" + unix_path.replace(b"/", b"\\")
+        return unix_path
 
 
 class Sandbox:
     """A temporary folder with bin/ (the tool and maybe list.txt) and work/ (the
     scripts, and the working directory of every run)."""
 
-    def __init__(self, tool, list_txt=None, files=None):
+    def __init__(self, tool, list_txt=None, files=None, program_length=None):
         self.tool = tool
         self.root = tempfile.mkdtemp(prefix="standcheck-")
         self.bin = os.path.join(self.root, "bin")
+        if program_length:
+            self.bin = self._padded(self.bin, program_length)
         self.work = os.path.join(self.root, "work")
         os.makedirs(self.bin)
         os.makedirs(self.work)
         self.exe = os.path.join(self.bin, tool.exe_name)
+        self.program = self.exe  # how the command line names the tool
+        self.drive = None
         shutil.copy2(tool.binary, self.exe)
         if list_txt is not None:
             put(os.path.join(self.bin, "list.txt"), list_txt)
         for name, content in (files or {}).items():
             name = name if isinstance(name, bytes) else sj(name)
-            put(os.path.join(os.fsencode(self.work), name), content)
+            put(os.path.join(os.fsencode(self.work), tool.unix_name(name)), content)
+
+    def _padded(self, folder, program_length):
+        """`folder` with subfolders added so that the program's path, as the tool
+        receives it, is `program_length` bytes long."""
+        def length(path):
+            exe = os.path.join(path, self.tool.exe_name)
+            return len(self.tool.tool_path(os.fsencode(exe)))
+        need = program_length - length(folder) - 1
+        assert need > 0, "the temporary folder alone is longer"
+        while need > 0:
+            part = min(need, 200)  # each component stays within NAME_MAX
+            if need - part == 1:
+                part -= 1  # a later component needs its separator and one byte
+            folder = os.path.join(folder, "p" * part)
+            need -= part + 1
+        assert length(folder) == program_length
+        return folder
+
+    @property
+    def work_for_tool(self):
+        """The working directory as the tool names it; @WORK@ in arguments and
+        expected output stands for it."""
+        return self.tool.tool_path(os.fsencode(self.work))
 
     def command(self, args):
-        work = os.fsencode(self.work)
-        return self.tool.emulator + [self.exe] + [a.replace(b"@WORK@", work) for a in args]
+        return self.tool.emulator + [self.program] + [
+            self.tool.unix_name(a.replace(b"@WORK@", self.work_for_tool)) for a in args]
+
+    def start_from_drive_root(self):
+        """Gives bin/ a wine drive letter of its own and starts the tool as X:\\name.exe.
+        False where that cannot be done."""
+        if not (self.tool.under_wine and self.tool.wine_prefix):
+            return False
+        devices = os.path.join(self.tool.wine_prefix, "dosdevices")
+        for letter in "mnopqrstuvwxy":
+            link = os.path.join(devices, letter + ":")
+            try:
+                os.symlink(self.bin, link)
+            except FileExistsError:
+                continue
+            self.drive = link
+            self.program = letter.upper() + ":\\" + self.tool.exe_name
+            return True
+        return False
+
+    @contextlib.contextmanager
+    def held_open(self, name):
+        """Another Windows process keeps work/`name` open for writing meanwhile."""
+        assert self.tool.holder, "no --holder given"
+        command = self.tool.emulator + [self.tool.holder, self.tool.unix_name(name)]
+        holder = subprocess.Popen(command, cwd=self.work, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            ready = holder.stdout.readline()
+            assert ready == b"held\n", f"the holder did not open {name!r}: {ready!r}"
+            yield
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=30)
 
     def run(self, args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, timeout=60):
         return subprocess.run(self.command(args), cwd=self.work, stdin=stdin, stdout=stdout,
@@ -92,6 +173,8 @@ class Sandbox:
         return subprocess.Popen(self.command(args), cwd=self.work, **kwargs)
 
     def close(self):
+        if self.drive:
+            os.unlink(self.drive)
         shutil.rmtree(self.root, ignore_errors=True)
 
     def __enter__(self):
@@ -125,12 +208,15 @@ def first_difference(actual, expected):
 
 
 def tool_from_args(argv):
-    """--tool PATH [--platform posix|windows] [--emulator CMD]"""
+    """--tool PATH [--platform posix|windows] [--emulator CMD] [--holder EXE]
+    [--wine-prefix DIR]"""
     import argparse
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
     parser.add_argument("--platform", default="posix", choices=["posix", "windows"])
     parser.add_argument("--emulator", action="append", default=[])
+    parser.add_argument("--holder")
+    parser.add_argument("--wine-prefix")
     parser.add_argument("names", nargs="*")
     opts = parser.parse_args(argv)
-    return Tool(opts.tool, opts.emulator, opts.platform), opts.names
+    return Tool(opts.tool, opts.emulator, opts.platform, opts.holder, opts.wine_prefix), opts.names
