@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Behaviour of the whole process beyond its output bytes: the closing wait, and
-standard output that cannot be written.
+"""Behaviour of the whole process beyond its output bytes: the closing wait, standard
+output that cannot be written, standard input that is closed or ends, and script files
+that cannot be opened or read.
 
   behaviour.py --tool PATH [--platform posix|windows] [--emulator CMD] NAME ...
   behaviour.py --list [--platform ...]
@@ -14,7 +15,15 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from harness import CRLF, PROMPT, Sandbox, checked, report, sj, tool_from_args  # noqa: E402
+from harness import (CRLF, PROMPT, Sandbox, checked, missing, report, sj,  # noqa: E402
+                     tool_from_args)
+
+# Exit status that tells ctest a test was skipped (SKIP_RETURN_CODE).
+SKIPPED = 77
+
+
+class Skip(Exception):
+    """The test cannot be made on this machine; the message says why."""
 
 LIST = sj("美咲 制服 笑顔\n")
 FAULTY = sj("キャラ 蓮 私服 泣き")
@@ -36,6 +45,38 @@ def read_until(stream, marker, timeout):
             raise AssertionError(f"output ended before {marker!r}; got {data[-80:]!r}")
         data += chunk
     return data
+
+
+def wait_until_waiting(proc, tool, timeout=30):
+    """Returns once the run is blocked reading its standard input, a pipe: the closing
+    wait. Natively the kernel tells (/proc/PID/wchan); under an emulator, a run still
+    alive after a few seconds is taken as waiting."""
+    wchan = f"/proc/{proc.pid}/wchan"
+    if tool.emulator or not os.path.exists(wchan):
+        time.sleep(3)
+        assert proc.poll() is None, f"the run ended with status {proc.returncode} without waiting"
+        return
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        assert proc.poll() is None, f"the run ended with status {proc.returncode} without waiting"
+        with open(wchan) as f:
+            if "pipe_read" in f.read():
+                return
+        time.sleep(0.02)
+    raise AssertionError(f"the run did not come to read standard input within {timeout} s")
+
+
+def run_through_the_wait(box, args, stdout, tool):
+    """Runs the tool with standard input on a pipe, checks that it comes to wait, sends
+    one byte and returns the finished run (exit status and standard error)."""
+    proc = box.popen(args, stdin=subprocess.PIPE, stdout=stdout, stderr=subprocess.PIPE)
+    try:
+        wait_until_waiting(proc, tool)
+        _, err = proc.communicate(b"\n", timeout=30)
+        return subprocess.CompletedProcess(args, proc.returncode, stderr=err)
+    finally:
+        proc.kill()
+        proc.wait()
 
 
 def expect_clean_exit(proc_or_result, stderr=None):
@@ -75,8 +116,7 @@ def test_reader_goes_away(tool):
             first = os.read(proc.stdout.fileno(), 1)
             assert first, "no output at all"
             proc.stdout.close()
-            time.sleep(0.5)
-            assert proc.poll() is None, f"the run ended early with status {proc.returncode}"
+            wait_until_waiting(proc, tool)
             proc.stdin.write(b"x")
             proc.stdin.close()
             proc.wait(timeout=30)
@@ -91,23 +131,29 @@ def test_pipe_closed_before_start(tool):
         read_end, write_end = os.pipe()
         os.close(read_end)
         try:
-            result = box.run([b"a.txt", b"a.txt"], stdout=write_end)
+            result = run_through_the_wait(box, [b"a.txt", b"a.txt"], write_end, tool)
         finally:
             os.close(write_end)
         expect_clean_exit(result)
 
 
 def test_standard_output_closed(tool):
+    """Like `>&-`: the tool starts with no file descriptor 1 at all."""
     with Sandbox(tool, LIST, MANY) as box:
-        result = subprocess.run(box.command([b"a.txt"]), cwd=box.work, stdin=subprocess.DEVNULL,
-                                stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1),
-                                timeout=60)
-        expect_clean_exit(result)
+        proc = subprocess.Popen(box.command([b"a.txt"]), cwd=box.work, stdin=subprocess.PIPE,
+                                stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1))
+        try:
+            wait_until_waiting(proc, tool)
+            _, err = proc.communicate(b"\n", timeout=30)
+        finally:
+            proc.kill()
+            proc.wait()
+        expect_clean_exit(proc, err)
 
 
 def test_disk_full(tool):
     with Sandbox(tool, LIST, MANY) as box, open("/dev/full", "wb") as full:
-        expect_clean_exit(box.run([b"a.txt"], stdout=full))
+        expect_clean_exit(run_through_the_wait(box, [b"a.txt"], full, tool))
 
 
 def test_standard_input_closed(tool):
@@ -119,6 +165,67 @@ def test_standard_input_closed(tool):
         assert result.stdout == checked(b"a.txt", report(1, FAULTY)), f"output {result.stdout!r}"
 
 
+def test_input_ends_during_the_wait(tool):
+    """Standard input that reaches its end while the run waits ends the run, with 0."""
+    with Sandbox(tool, LIST, {"a.txt": FAULTY + b"\r\n"}) as box:
+        proc = box.popen([b"a.txt"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE)
+        try:
+            out = read_until(proc.stdout, PROMPT + CRLF, 30)
+            wait_until_waiting(proc, tool)
+            proc.stdin.close()
+            proc.wait(timeout=30)
+            out += proc.stdout.read()
+            expect_clean_exit(proc, proc.stderr.read())
+            assert out == checked(b"a.txt", report(1, FAULTY)), f"output {out!r}"
+        finally:
+            proc.kill()
+            proc.wait()
+
+
+def as_unprivileged_user():
+    """Drops to the user nobody (65534) in the child before the tool starts."""
+    os.setgroups([])
+    os.setgid(65534)
+    os.setuid(65534)
+
+
+def test_unreadable_script(tool):
+    """A script that may not be read gets the file-missing message, and the run goes on.
+    Permissions do not stop root from reading, so as root the tool runs as nobody."""
+    files = {"secret.txt": FAULTY + b"\n", "a.txt": FAULTY + b"\n"}
+    with Sandbox(tool, LIST, files) as box:
+        os.chmod(os.path.join(box.work, "secret.txt"), 0)
+        preexec = None
+        if os.geteuid() == 0:
+            for folder in (box.root, box.bin, box.work):
+                os.chmod(folder, 0o755)
+            preexec = as_unprivileged_user
+            try:
+                subprocess.run(["true"], preexec_fn=preexec, check=True)
+            except (subprocess.SubprocessError, OSError) as error:
+                raise Skip(f"running as root and cannot switch to the user nobody: {error}")
+        result = subprocess.run(box.command([b"secret.txt", b"a.txt"]), cwd=box.work,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, preexec_fn=preexec, timeout=60)
+        expect_clean_exit(result)
+        expected = checked(b"secret.txt", missing(b"secret.txt"), b"a.txt", report(1, FAULTY))
+        assert result.stdout == expected, f"output {result.stdout!r}"
+
+
+def test_read_fault_ends_the_file(tool):
+    """A script that opens but whose first read fails (the process's own memory at
+    address 0, an I/O error) counts as ended: no report, and the next file is checked."""
+    if not os.path.exists("/proc/self/mem"):
+        raise Skip("no /proc/self/mem")
+    with Sandbox(tool, LIST, {"a.txt": FAULTY + b"\n"}) as box:
+        os.symlink("/proc/self/mem", os.path.join(box.work, "mem.txt"))
+        result = box.run([b"mem.txt", b"a.txt"])
+        expect_clean_exit(result)
+        expected = checked(b"mem.txt", b"a.txt", report(1, FAULTY))
+        assert result.stdout == expected, f"output {result.stdout!r}"
+
+
 TESTS = {
     "waits_for_one_byte": (test_waits_for_one_byte, ("posix", "windows")),
     "reader_goes_away": (test_reader_goes_away, ("posix", "windows")),
@@ -126,6 +233,9 @@ TESTS = {
     "standard_output_closed": (test_standard_output_closed, ("posix", "windows")),
     "disk_full": (test_disk_full, ("posix", "windows")),
     "standard_input_closed": (test_standard_input_closed, ("posix", "windows")),
+    "input_ends_during_the_wait": (test_input_ends_during_the_wait, ("posix", "windows")),
+    "unreadable_script": (test_unreadable_script, ("posix",)),
+    "read_fault_ends_the_file": (test_read_fault_ends_the_file, ("posix",)),
 }
 
 
@@ -135,16 +245,22 @@ def main(argv):
         print("\n".join(name for name, (_, where) in TESTS.items() if platform in where))
         return 0
     tool, names = tool_from_args(argv)
-    failed = 0
-    for name in names or [n for n, (_, where) in TESTS.items() if tool.platform in where]:
+    chosen = names or [n for n, (_, where) in TESTS.items() if tool.platform in where]
+    failed = skipped = 0
+    for name in chosen:
         try:
             TESTS[name][0](tool)
             print(f"{name}: ok")
+        except Skip as reason:
+            print(f"{name}: skipped: {reason}")
+            skipped += 1
         except AssertionError as error:
             print(f"{name}: FAILED\n  {error}")
             failed += 1
-    print(f"{len(names or TESTS) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    print(f"{len(chosen) - failed - skipped} passed, {failed} failed, {skipped} skipped")
+    if failed:
+        return 1
+    return SKIPPED if skipped == len(chosen) else 0
 
 
 if __name__ == "__main__":

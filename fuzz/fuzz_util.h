@@ -1,0 +1,70 @@
+// Helpers shared by the fuzz targets: reading fuzzer bytes through the tool's own
+// readers, and a check that turns any broken invariant into a crash libFuzzer records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "check/picture_list.h"
+#include "check/text_reader.h"
+#include "test_util.h"
+
+namespace fuzz_util {
+
+/// Aborts with `what` on standard error when `ok` is false.
+inline void Require(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+  }
+}
+
+/// The fuzzer's bytes as a string.
+inline std::string Bytes(const std::uint8_t* data, std::size_t size) {
+  return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+/// Loads list text as list.txt would be loaded, the source handing out at most
+/// `piece` bytes per read.
+inline check::PictureList Load(const std::string& raw, std::size_t piece = 1 << 20) {
+  testing_util::StringSource source(raw, piece);
+  check::TextReader text(source);
+  return check::LoadList(text);
+}
+
+inline bool SameEntry(const check::StringList& a, const check::StringList& b) {
+  return a.str1 == b.str1 && a.str2 == b.str2 && a.str3 == b.str3;
+}
+
+inline bool SameTable(const check::PictureList& a, const check::PictureList& b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!SameEntry(a[i], b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/// The bytes a file delivers under text-mode reading: cut at the first Ctrl-Z, every
+/// CR dropped. Written here without the tool's reader, as the reference.
+inline std::string ReadAsText(std::string_view raw) {
+  std::string text;
+  for (char byte : raw) {
+    if (byte == '\x1a') {
+      break;
+    }
+    if (byte != '\r') {
+      text += byte;
+    }
+  }
+  return text;
+}
+
+}  // namespace fuzz_util

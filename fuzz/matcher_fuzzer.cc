@@ -1,0 +1,125 @@
+// The matcher, differential: Matcher against the plain chain MatchesAnyEntry, against
+// a chain written here from the rule (str1 from 0, str2 from p + 1, str3 from q + 1,
+// entries in table order), and against the rule's other reading (some occurrences of
+// the three tokens start at strictly rising positions). Any difference is a crash.
+//
+// The list is the input loaded as list.txt (up to its first Ctrl-Z); the lines are
+// the bytes after that Ctrl-Z cut at LF, or, without one, the whole input cut at LF,
+// so that the list's own tokens occur in them. Two inputs in three are folded onto two
+// or three letters first (chosen by the input's length), which makes tokens overlap and
+// repeat.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/matcher.h"
+#include "fuzz_util.h"
+
+namespace {
+
+using check::PictureList;
+using check::StringList;
+using fuzz_util::Require;
+
+constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+
+// The smallest i >= from at which `token` occurs in `text`, byte by byte.
+std::size_t FindFrom(std::string_view text, std::string_view token, std::size_t from) {
+  for (std::size_t i = from; i <= text.size() && token.size() <= text.size() - i; ++i) {
+    if (std::memcmp(text.data() + i, token.data(), token.size()) == 0) {
+      return i;
+    }
+  }
+  return kNotFound;
+}
+
+bool ChainMatches(std::string_view line, const PictureList& list) {
+  for (const StringList& entry : list) {
+    std::size_t p = FindFrom(line, entry.str1, 0);
+    if (p == kNotFound) {
+      continue;
+    }
+    std::size_t q = FindFrom(line, entry.str2, p + 1);
+    if (q == kNotFound) {
+      continue;
+    }
+    if (FindFrom(line, entry.str3, q + 1) != kNotFound) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Some occurrence q of str2 has an occurrence of str1 before it and one of str3 after.
+bool RisingMatches(std::string_view line, const PictureList& list) {
+  for (const StringList& entry : list) {
+    std::size_t first1 = FindFrom(line, entry.str1, 0);
+    std::size_t last3 = kNotFound;
+    for (std::size_t r = FindFrom(line, entry.str3, 0); r != kNotFound;
+         r = FindFrom(line, entry.str3, r + 1)) {
+      last3 = r;
+    }
+    if (first1 == kNotFound || last3 == kNotFound) {
+      continue;
+    }
+    for (std::size_t q = FindFrom(line, entry.str2, 0); q != kNotFound;
+         q = FindFrom(line, entry.str2, q + 1)) {
+      if (first1 < q && q < last3) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Maps every byte but the list's separators and the Ctrl-Z onto the first `letters`
+// letters, keeping the input's split into tokens and lines.
+std::string Fold(std::string_view bytes, unsigned letters) {
+  std::string folded(bytes);
+  for (char& byte : folded) {
+    if (!check::IsListWhitespace(byte) && byte != '\x1a') {
+      byte = static_cast<char>('a' + static_cast<unsigned char>(byte) % letters);
+    }
+  }
+  return folded;
+}
+
+std::vector<std::string> SplitLines(const std::string& input) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = input.find('\n', start);
+    lines.push_back(input.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) {
+      return lines;
+    }
+    start = end + 1;
+  }
+}
+
+void Compare(const PictureList& list, const std::vector<std::string>& lines) {
+  // One matcher for many lines, the way the scan uses it.
+  const check::Matcher matcher(list);
+  for (const std::string& line : lines) {
+    bool plain = check::MatchesAnyEntry(line, list);
+    Require(matcher.Matches(line) == plain, "Matcher agrees with MatchesAnyEntry");
+    Require(ChainMatches(line, list) == plain, "MatchesAnyEntry is the first-occurrence chain");
+    Require(RisingMatches(line, list) == plain, "the chain finds every rising occurrence");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string input = fuzz_util::Bytes(data, size);
+  if (unsigned letters = size % 3; letters != 0) {
+    input = Fold(input, letters + 1);
+  }
+  PictureList list = fuzz_util::Load(input);
+  std::size_t cut = input.find('\x1a');
+  Compare(list, SplitLines(cut == std::string::npos ? input : input.substr(cut + 1)));
+  return 0;
+}

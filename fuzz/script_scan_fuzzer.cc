@@ -1,0 +1,118 @@
+// Arbitrary bytes as a script, against a list taken from the same input: the bytes up
+// to the first Ctrl-Z are list.txt (its text ends there anyway), the bytes after it are
+// the script. Without a Ctrl-Z the list is empty and the whole input is the script.
+// The report lines are checked one by one, against a plain reading of the rules, and
+// for independence from how the file is cut into reads.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/matcher.h"
+#include "check/script_scan.h"
+#include "console/console.h"
+#include "fuzz_util.h"
+#include "test_util.h"
+
+namespace {
+
+using check::PictureList;
+using fuzz_util::Require;
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+std::string Scan(const std::string& script, const PictureList& list, std::size_t piece) {
+  testing_util::RecordingTerminal terminal;
+  console::Console out(terminal);
+  testing_util::StringSource source(script, piece);
+  check::TextReader text(source);
+  check::ScanScript(text, list, out);
+  Require(!out.failed(), "a terminal that takes everything never fails");
+  Require(terminal.waits == 0, "the scan never waits for a key");
+  return terminal.output;
+}
+
+bool Holds(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// The lines of the script's text, each cut at its first zero byte.
+std::vector<std::string> ReferenceLines(const std::string& script) {
+  std::string text = fuzz_util::ReadAsText(script);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    std::string line = text.substr(start, end - start);
+    lines.push_back(line.substr(0, line.find('\0')));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string ReferenceReport(const std::string& script, const PictureList& list) {
+  std::string report;
+  std::vector<std::string> lines = ReferenceLines(script);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (Holds(line, check::kDisplayMarker) && !Holds(line, check::kEraseMarker) &&
+        !check::MatchesAnyEntry(line, list)) {
+      report += "  " + std::to_string(i + 1) + ":" + line + "\r\n";
+    }
+  }
+  return report;
+}
+
+// Each report line: two spaces, a line number without leading zeros, ':', a text that
+// holds the display marker and neither the erase marker, a zero byte nor a line end;
+// line numbers rise strictly and never pass the number of lines.
+void CheckReportLines(std::string_view output, std::size_t line_count) {
+  std::size_t last_number = 0;
+  while (!output.empty()) {
+    std::size_t end = output.find(kLineEnd);
+    Require(end != std::string_view::npos, "every report line ends with CR LF");
+    std::string_view line = output.substr(0, end);
+    output.remove_prefix(end + kLineEnd.size());
+    Require(line.substr(0, 2) == "  ", "a report line starts with two spaces");
+    line.remove_prefix(2);
+    std::size_t digits = 0;
+    std::size_t number = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {
+      number = number * 10 + static_cast<std::size_t>(line[digits] - '0');
+      ++digits;
+    }
+    Require(digits > 0 && line[0] != '0', "the line number has digits and no leading zero");
+    Require(digits < line.size() && line[digits] == ':', "':' follows the number");
+    std::string_view text = line.substr(digits + 1);
+    Require(Holds(text, check::kDisplayMarker), "a reported line holds the display marker");
+    Require(!Holds(text, check::kEraseMarker), "a reported line holds no erase marker");
+    Require(text.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos,
+            "a reported text holds no zero byte, CR or LF");
+    Require(number > last_number, "line numbers rise");
+    Require(number <= line_count, "no line number past the last line");
+    last_number = number;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string input = fuzz_util::Bytes(data, size);
+  std::size_t cut = input.find('\x1a');
+  PictureList list;
+  std::string script = input;
+  if (cut != std::string::npos) {
+    list = fuzz_util::Load(input);
+    script = input.substr(cut + 1);
+  }
+  std::string output = Scan(script, list, 1 << 20);
+  CheckReportLines(output, ReferenceLines(script).size());
+  Require(output == ReferenceReport(script, list), "the report is the plain reading's");
+  Require(output == Scan(script, list, 1 + size % 13),
+          "reading in small pieces gives the same report");
+  return 0;
+}
