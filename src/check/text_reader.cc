@@ -6,11 +6,38 @@ namespace check {
 
 namespace {
 constexpr char kCarriageReturn = '\r';
+constexpr char kLineFeed = '\n';
 constexpr char kEndOfText = '\x1a';
+
+// Whether a lone CR stands in data[0, size): one not followed by LF. The last byte
+// is not looked at. Blocks of fixed length with no early exit inside, so that the
+// compiler can use vector compares.
+bool HasLoneCarriageReturn(const char* data, std::size_t size) {
+  constexpr std::size_t kBlock = 64;
+  std::size_t i = 0;
+  for (; i + kBlock < size; i += kBlock) {
+    // Byte-wide lanes: a wider accumulator would cost the vectors their width.
+    unsigned char lone = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      lone |= static_cast<unsigned char>(data[i + k] == kCarriageReturn) &
+              static_cast<unsigned char>(data[i + k + 1] != kLineFeed);
+    }
+    if (lone) {
+      return true;
+    }
+  }
+  for (; i + 1 < size; ++i) {
+    if (data[i] == kCarriageReturn && data[i + 1] != kLineFeed) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-TextReader::TextReader(ByteSource& source)
-    : source_(source), buffer_(new char[kChunkSize]) {}
+TextReader::TextReader(ByteSource& source, CarriageReturns mode)
+    : source_(source), mode_(mode), buffer_(new char[kChunkSize]) {}
 
 std::string_view TextReader::Available() {
   while (begin_ == end_ && !ended_) {
@@ -21,29 +48,60 @@ std::string_view TextReader::Available() {
 
 void TextReader::Refill() {
   char* data = buffer_.get();
-  std::size_t size = source_.Read(data, kChunkSize);
-  if (size == 0) {
+  std::size_t kept = 0;
+  if (held_cr_) {
+    data[kept++] = kCarriageReturn;
+    held_cr_ = false;
+  }
+  std::size_t size = kept + source_.Read(data + kept, kChunkSize - kept);
+  if (size == kept) {
     ended_ = true;
-    begin_ = end_ = 0;
-    return;
   }
   if (const void* stop = std::memchr(data, kEndOfText, size)) {
     size = static_cast<std::size_t>(static_cast<const char*>(stop) - data);
     ended_ = true;
   }
-  // Drop carriage returns in place; most chunks of LF text have none at all.
-  char* out = static_cast<char*>(std::memchr(data, kCarriageReturn, size));
-  if (out) {
-    char* const last = data + size;
-    for (const char* in = out; in != last; ++in) {
-      if (*in != kCarriageReturn) {
-        *out++ = *in;
-      }
+  if (mode_ == CarriageReturns::kDrop) {
+    size = DropCarriageReturns(data, size);
+  } else {
+    if (!ended_ && size > 0 && data[size - 1] == kCarriageReturn) {
+      // Whether it is kept depends on the next byte, which the next read brings.
+      held_cr_ = true;
+      --size;
     }
-    size = static_cast<std::size_t>(out - data);
+    size = DropLoneCarriageReturns(data, size);
   }
   begin_ = 0;
   end_ = size;
+}
+
+std::size_t TextReader::DropCarriageReturns(char* data, std::size_t size) {
+  // In place; most chunks of LF text have no CR at all.
+  char* out = static_cast<char*>(std::memchr(data, kCarriageReturn, size));
+  if (!out) {
+    return size;
+  }
+  char* const last = data + size;
+  for (const char* in = out; in != last; ++in) {
+    if (*in != kCarriageReturn) {
+      *out++ = *in;
+    }
+  }
+  return static_cast<std::size_t>(out - data);
+}
+
+std::size_t TextReader::DropLoneCarriageReturns(char* data, std::size_t size) {
+  // A CR as the last byte here has no LF after it: the text has ended behind it.
+  if (!HasLoneCarriageReturn(data, size) && (size == 0 || data[size - 1] != kCarriageReturn)) {
+    return size;
+  }
+  std::size_t out = 0;
+  for (std::size_t in = 0; in < size; ++in) {
+    if (data[in] != kCarriageReturn || (in + 1 < size && data[in + 1] == kLineFeed)) {
+      data[out++] = data[in];
+    }
+  }
+  return out;
 }
 
 }  // namespace check
