@@ -117,13 +117,21 @@ constexpr std::uint32_t kNone = IdTable::kAbsent;
 // hash table: a bounded number of steps either way.
 constexpr std::size_t kSearchLimit = 256;
 
-// Where `id` stands in the sorted ids[begin, end), or kNone.
+// Where `id` stands in the sorted ids[begin, end), or kNone. Without branches on the
+// data: the ids of a line are a random walk through the lists.
 std::uint32_t Search(const std::vector<std::uint32_t>& ids, std::uint32_t begin, std::uint32_t end,
                      std::uint32_t id) {
-  auto first = ids.begin() + begin;
-  auto last = ids.begin() + end;
-  auto found = std::lower_bound(first, last, id);
-  return found != last && *found == id ? static_cast<std::uint32_t>(found - ids.begin()) : kNone;
+  if (begin == end) {
+    return kNone;
+  }
+  const std::uint32_t* base = ids.data() + begin;
+  std::uint32_t count = end - begin;
+  while (count > 1) {
+    const std::uint32_t half = count / 2;
+    base = base[half] <= id ? base + half : base;
+    count -= half;
+  }
+  return *base == id ? static_cast<std::uint32_t>(base - ids.data()) : kNone;
 }
 
 }  // namespace

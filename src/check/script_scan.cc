@@ -1,5 +1,6 @@
 #include "check/script_scan.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -63,11 +64,11 @@ bool HoldsEraseMarker(std::string_view line, std::size_t marker) {
 
 // LF bytes in data[0, size). Fixed-length blocks let the compiler use vector compares.
 std::size_t CountLineFeeds(const char* data, std::size_t size) {
-  constexpr std::size_t kBlock = 64;
+  constexpr std::size_t kBlock = 128;
   std::size_t count = 0;
   std::size_t i = 0;
   for (; i + kBlock <= size; i += kBlock) {
-    // Byte-wide lanes (64 fits in a byte): a wider sum would cost the vectors their width.
+    // Byte-wide lanes (128 fits in a byte): a wider sum would cost the vectors their width.
     unsigned char block = 0;
     for (std::size_t k = 0; k < kBlock; ++k) {
       block = static_cast<unsigned char>(block + (data[i + k] == kEndOfLine));
@@ -96,11 +97,9 @@ void ScanLines(std::string_view bytes, const Matcher& matcher, std::int64_t& num
   const char* const data = bytes.data();
   std::size_t counted = 0;  // the lines before this position are in `number`
   std::size_t zero = bytes.find('\0');
-  for (std::size_t from = 0;;) {
-    const std::size_t marker = FindDisplayMarker(bytes, from);
-    if (marker == kNotFound) {
-      break;
-    }
+  std::size_t marker = FindDisplayMarker(bytes, 0);
+  std::size_t from = 0;  // where the line of `marker` may begin at the earliest
+  while (marker != kNotFound) {
     const std::size_t line_feed_before = bytes.rfind(kEndOfLine, marker);
     const std::size_t begin =
         line_feed_before == kNotFound || line_feed_before < from ? from : line_feed_before + 1;
@@ -109,14 +108,27 @@ void ScanLines(std::string_view bytes, const Matcher& matcher, std::int64_t& num
     if (zero < begin) {
       zero = bytes.find('\0', begin);
     }
-    std::string_view line = WithoutCarriageReturn(bytes.substr(begin, end - begin));
-    if (zero < end) {
-      line = line.substr(0, zero - begin);
-    }
-    // A marker after the line's zero byte is not in its text, and a zero byte cannot lie
+    const std::size_t text_end = std::min(zero, end);
+    // Every erase marker begins with a display marker: looking at the markers of this
+    // line is enough, and the search for them goes on into the next lines.
+    bool erase = false;
+    std::size_t next = marker;
+    do {
+      erase =
+          erase || (next + kEraseMarker.size() <= text_end &&
+                    bytes.substr(next + kDisplayMarker.size(), kEraseTail.size()) == kEraseTail);
+      next = FindDisplayMarker(bytes, next + 1);
+    } while (next < end);
+    const std::size_t current = marker;
+    marker = next;
+    // A marker after the line's zero byte is not in its text; a zero byte cannot lie
     // inside a marker.
-    if (marker - begin >= line.size() || HoldsEraseMarker(line, marker - begin) ||
-        matcher.Matches(line)) {
+    if (erase || current >= text_end) {
+      continue;
+    }
+    std::string_view line = WithoutCarriageReturn(bytes.substr(begin, end - begin));
+    line = line.substr(0, text_end - begin);
+    if (matcher.Matches(line)) {
       continue;
     }
     number += static_cast<std::int64_t>(CountLineFeeds(data + counted, begin - counted)) + 1;

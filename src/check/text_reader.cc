@@ -13,7 +13,7 @@ constexpr char kEndOfText = '\x1a';
 // is not looked at. Blocks of fixed length with no early exit inside, so that the
 // compiler can use vector compares.
 bool HasLoneCarriageReturn(const char* data, std::size_t size) {
-  constexpr std::size_t kBlock = 64;
+  constexpr std::size_t kBlock = 128;
   std::size_t i = 0;
   for (; i + kBlock < size; i += kBlock) {
     // Byte-wide lanes: a wider accumulator would cost the vectors their width.
@@ -48,29 +48,18 @@ std::string_view TextReader::Available() {
 
 void TextReader::Refill() {
   char* data = buffer_.get();
-  std::size_t kept = 0;
-  if (held_cr_) {
-    data[kept++] = kCarriageReturn;
-    held_cr_ = false;
-  }
-  std::size_t size = kept + source_.Read(data + kept, kChunkSize - kept);
-  if (size == kept) {
+  std::size_t size = source_.Read(data, kChunkSize);
+  if (size == 0) {
     ended_ = true;
+    begin_ = end_ = 0;
+    return;
   }
   if (const void* stop = std::memchr(data, kEndOfText, size)) {
     size = static_cast<std::size_t>(static_cast<const char*>(stop) - data);
     ended_ = true;
   }
-  if (mode_ == CarriageReturns::kDrop) {
-    size = DropCarriageReturns(data, size);
-  } else {
-    if (!ended_ && size > 0 && data[size - 1] == kCarriageReturn) {
-      // Whether it is kept depends on the next byte, which the next read brings.
-      held_cr_ = true;
-      --size;
-    }
-    size = DropLoneCarriageReturns(data, size);
-  }
+  size = mode_ == CarriageReturns::kDrop ? DropCarriageReturns(data, size)
+                                         : DropLoneCarriageReturns(data, size);
   begin_ = 0;
   end_ = size;
 }
@@ -91,9 +80,10 @@ std::size_t TextReader::DropCarriageReturns(char* data, std::size_t size) {
 }
 
 std::size_t TextReader::DropLoneCarriageReturns(char* data, std::size_t size) {
-  // A CR as the last byte here has no LF after it: the text has ended behind it.
-  if (!HasLoneCarriageReturn(data, size) && (size == 0 || data[size - 1] != kCarriageReturn)) {
-    return size;
+  // A CR as the last byte of the chunk goes too, whatever follows: dropping a CR is
+  // always right, keeping one before LF only saves work.
+  if (!HasLoneCarriageReturn(data, size)) {
+    return size > 0 && data[size - 1] == kCarriageReturn ? size - 1 : size;
   }
   std::size_t out = 0;
   for (std::size_t in = 0; in < size; ++in) {

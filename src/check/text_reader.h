@@ -20,9 +20,10 @@ class ByteSource {
 enum class CarriageReturns {
   /// Every CR (0x0D) is dropped wherever it stands.
   kDrop,
-  /// A CR that stands right before an LF is kept, every other CR is dropped. The
-  /// text is the same as with kDrop once a CR before each LF is taken away, which
-  /// readers of lines do anyway; it saves moving every byte of a CR LF file.
+  /// A CR that stands right before an LF may be kept (within one chunk it is), every
+  /// other CR is dropped. The text is the same as with kDrop once a CR before each LF
+  /// is taken away, which readers of lines do anyway; it saves moving every byte of a
+  /// CR LF file.
   kKeepBeforeLineFeed,
 };
 
@@ -55,8 +56,6 @@ class TextReader {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
-  // kKeepBeforeLineFeed: the chunk ended in a CR, which waits for the next byte.
-  bool held_cr_ = false;
 };
 
 }  // namespace check
