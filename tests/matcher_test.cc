@@ -192,8 +192,8 @@ TEST(Matcher, LargeListMatchesEveryEntryAndNothingElse) {
 TEST(Matcher, StaysExactWhenTheCacheOverflows) {
   PictureList list = {{"k", "e", "y"}};
   check::Matcher matcher(list);
-  std::string pad(60, '.');  // short enough to be cached
-  for (int i = 0; i < 30000; ++i) {
+  std::string pad(30, '.');  // short enough to be cached
+  for (int i = 0; i < 100000; ++i) {
     std::string number = std::to_string(i);
     bool good = i % 3 == 0;
     std::string line = (good ? "k e y " : "y e k ") + number + pad;

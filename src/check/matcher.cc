@@ -447,7 +447,6 @@ bool Matcher::Decide(std::string_view line) const {
   }
   present_.clear();
   occurrences_.clear();
-  line_size_ = line.size();
   if (empty_token_ != kNone) {
     seen_[empty_token_] = epoch_;
     first_[empty_token_] = 0;

@@ -90,8 +90,9 @@ class Matcher {
 
   bool Matches(std::string_view line) const;
 
-  /// Slots of the decision cache, which holds lines of up to 116 bytes: 512 KiB.
-  static constexpr std::size_t kCacheSlots = 4096;
+  /// Slots of the decision cache, 64 bytes each (1 MiB); it holds lines of up to 52
+  /// bytes, which display lines nearly always are.
+  static constexpr std::size_t kCacheSlots = 16384;
 
  private:
   struct Occurrence {
@@ -153,17 +154,17 @@ class Matcher {
   mutable std::vector<std::uint32_t> tail_;
   mutable std::vector<std::uint32_t> present_;
   mutable std::vector<Occurrence> occurrences_;
-  mutable std::size_t line_size_ = 0;
 
   // Decision cache: one slot per line hash, holding the whole line, so that a hit is
-  // exact; a short line's slot fits one cache line of the processor.
-  static constexpr std::size_t kCachedLineLimit = 116;
+  // exact; a slot fits one cache line of the processor.
+  static constexpr std::size_t kCachedLineLimit = 52;
   struct CacheSlot {
     std::uint64_t hash = 0;
     std::uint16_t size = 0;  // line length + 1; 0 marks a free slot
     bool result = false;
     char bytes[kCachedLineLimit + 1] = {};
   };
+  static_assert(sizeof(CacheSlot) == 64, "a cache slot is one cache line");
   mutable std::vector<CacheSlot> cache_;
 };
 
