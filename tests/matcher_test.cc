@@ -62,6 +62,10 @@ TEST(MatchesAnyEntry, ComparesZeroBytesAsBytes) {
   EXPECT_FALSE(check::MatchesAnyEntry("0bc", list));
 }
 
+// The matcher's ways of deciding: the usual one; only the root state with a full row,
+// no direct tables and every id list through a hash table; the same with bisection.
+const check::MatcherTuning kTunings[] = {{}, {1, 0, 0}, {1, 0, 1 << 20}};
+
 // Lists and lines where the indexed matcher could go wrong, each decided by Matcher and
 // by the plain chain.
 TEST(Matcher, AgreesWithThePlainChainOnTrickyLists) {
@@ -108,13 +112,14 @@ TEST(Matcher, AgreesWithThePlainChainOnTrickyLists) {
       {"no entries", {}, {"", "a b c"}},
   };
   for (const auto& c : cases) {
-    for (std::size_t cells : {check::Matcher::kDenseCells, std::size_t{1}}) {
-      check::Matcher matcher(c.list, cells);
+    for (const check::MatcherTuning& tuning : kTunings) {
+      check::Matcher matcher(c.list, tuning);
       for (const std::string& line : c.lines) {
         // Twice: the second answer may come from the cache.
         for (int round = 0; round < 2; ++round) {
           EXPECT_EQ(matcher.Matches(line), check::MatchesAnyEntry(line, c.list))
-              << c.what << ": line '" << line << "', round " << round << ", cells " << cells;
+              << c.what << ": line '" << line << "', round " << round << ", tuning "
+              << &tuning - kTunings;
         }
       }
     }
@@ -142,16 +147,17 @@ TEST(Matcher, AgreesWithThePlainChainOnRandomInput) {
       entry = {text(kAlphabet, alphabet, 4), text(kAlphabet, alphabet, 4),
                text(kAlphabet, alphabet, 4)};
     }
-    check::Matcher matcher(list);
-    // A table too small for more than the root row: the deeper states search edges.
-    check::Matcher sparse(list, 1);
+    std::vector<check::Matcher> matchers;
+    for (const check::MatcherTuning& tuning : kTunings) {
+      matchers.emplace_back(list, tuning);
+    }
     for (int i = 0; i < 100; ++i) {
       std::string line = text(kAlphabet, alphabet, 24);
       bool expected = check::MatchesAnyEntry(line, list);
-      ASSERT_EQ(matcher.Matches(line), expected)
-          << "round " << round << ", line of " << line.size() << " bytes";
-      ASSERT_EQ(sparse.Matches(line), expected)
-          << "round " << round << ", line of " << line.size() << " bytes, sparse";
+      for (std::size_t m = 0; m < matchers.size(); ++m) {
+        ASSERT_EQ(matchers[m].Matches(line), expected)
+            << "round " << round << ", line of " << line.size() << " bytes, tuning " << m;
+      }
       matched += expected;
       ++decided;
     }
@@ -161,13 +167,14 @@ TEST(Matcher, AgreesWithThePlainChainOnRandomInput) {
   EXPECT_LT(matched, decided * 9 / 10);
 }
 
-// A large list must not change the answers: every entry still matches its own line, and
+// A large list (more than 64 third tokens: several words of bits per pair) must not
+// change the answers: every entry still matches its own line, and
 // lines that mix two entries' tokens do not.
 TEST(Matcher, LargeListMatchesEveryEntryAndNothingElse) {
   PictureList list;
   for (int n = 0; n < 40; ++n) {
     for (int p = 0; p < 25; ++p) {
-      for (int e = 0; e < 50; ++e) {
+      for (int e = 0; e < 70; ++e) {
         if ((n + p + e) % 7 != 0) {
           list.push_back({"N" + std::to_string(n) + ",", "P" + std::to_string(p) + "-",
                           "E" + std::to_string(e) + "."});
@@ -175,13 +182,15 @@ TEST(Matcher, LargeListMatchesEveryEntryAndNothingElse) {
       }
     }
   }
-  check::Matcher matcher(list);
-  for (int n = 0; n < 40; ++n) {
-    for (int p = 0; p < 25; ++p) {
-      for (int e = 0; e < 50; ++e) {
-        std::string line =
-            "@ N" + std::to_string(n) + ", P" + std::to_string(p) + "- E" + std::to_string(e) + ".";
-        ASSERT_EQ(matcher.Matches(line), (n + p + e) % 7 != 0) << line;
+  for (const check::MatcherTuning& tuning : kTunings) {
+    check::Matcher matcher(list, tuning);
+    for (int n = 0; n < 40; ++n) {
+      for (int p = 0; p < 25; ++p) {
+        for (int e = 0; e < 70; ++e) {
+          std::string line = "@ N" + std::to_string(n) + ", P" + std::to_string(p) + "- E" +
+                             std::to_string(e) + ".";
+          ASSERT_EQ(matcher.Matches(line), (n + p + e) % 7 != 0) << line;
+        }
       }
     }
   }

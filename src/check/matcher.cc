@@ -113,10 +113,6 @@ namespace {
 
 constexpr std::uint32_t kNone = IdTable::kAbsent;
 
-// Sorted id lists up to this length are searched by bisection, longer ones through a
-// hash table: a bounded number of steps either way.
-constexpr std::size_t kSearchLimit = 256;
-
 // Where `id` stands in the sorted ids[begin, end), or kNone. Without branches on the
 // data: the ids of a line are a random walk through the lists.
 std::uint32_t Search(const std::vector<std::uint32_t>& ids, std::uint32_t begin, std::uint32_t end,
@@ -160,7 +156,7 @@ std::uint32_t Matcher::Builder::Intern(const std::string& token, std::uint8_t ro
   return found->second;
 }
 
-Matcher::Matcher(const PictureList& list, std::size_t dense_cells)
+Matcher::Matcher(const PictureList& list, const MatcherTuning& tuning)
     : Matcher(
           [&list] {
             Builder builder;
@@ -169,10 +165,14 @@ Matcher::Matcher(const PictureList& list, std::size_t dense_cells)
             }
             return builder;
           }(),
-          dense_cells) {}
+          tuning) {}
 
-Matcher::Matcher(Builder&& builder, std::size_t dense_cells)
-    : roles_(std::move(builder.roles_)), pairs_(std::move(builder.pairs_)) {
+// Sorted id lists up to tuning.search_limit long are searched by bisection, longer
+// ones through a hash table: a bounded number of steps either way.
+Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
+    : roles_(std::move(builder.roles_)),
+      pairs_(std::move(builder.pairs_)),
+      search_limit_(tuning.search_limit) {
   const std::vector<std::string> tokens = std::move(builder.tokens_);
   auto& thirds = builder.thirds_;
   const auto& pair_tokens = builder.pair_tokens_;
@@ -187,7 +187,7 @@ Matcher::Matcher(Builder&& builder, std::size_t dense_cells)
     const std::uint32_t pair = static_cast<std::uint32_t>(third_begin_.size());
     third_begin_.push_back(static_cast<std::uint32_t>(pair_thirds_.size()));
     pair_thirds_.insert(pair_thirds_.end(), list_of_thirds.begin(), list_of_thirds.end());
-    if (list_of_thirds.size() > kSearchLimit) {
+    if (list_of_thirds.size() > search_limit_) {
       for (std::uint32_t c : list_of_thirds) {
         triples_.Insert(Key(pair, c), 0);
       }
@@ -224,13 +224,55 @@ Matcher::Matcher(Builder&& builder, std::size_t dense_cells)
       empty_token_ = t;
     }
   }
-  BuildAutomaton(tokens, dense_cells);
+  BuildGrids(tokens.size(), tuning.grid_bytes);
+  BuildAutomaton(tokens, tuning.dense_cells);
 
   seen_.assign(tokens.size(), 0);
   first_.assign(tokens.size(), 0);
   last_.assign(tokens.size(), 0);
   head_.assign(tokens.size(), kNone);
   tail_.assign(tokens.size(), kNone);
+}
+
+void Matcher::BuildGrids(std::size_t token_count, std::size_t grid_bytes) {
+  // Dense numbers for the tokens of each field.
+  std::uint32_t firsts = 0, seconds = 0, thirds = 0;
+  first_index_.assign(token_count, kNone);
+  second_index_.assign(token_count, kNone);
+  third_index_.assign(token_count, kNone);
+  for (std::size_t t = 0; t < token_count; ++t) {
+    if (roles_[t] & kFirst) {
+      first_index_[t] = firsts++;
+    }
+    if (roles_[t] & kSecond) {
+      second_index_[t] = seconds++;
+    }
+    if (roles_[t] & kThird) {
+      third_index_[t] = thirds++;
+    }
+  }
+  const std::size_t pairs = third_begin_.size() - 1;
+  if (std::size_t{firsts} * seconds * sizeof(std::uint32_t) <= grid_bytes) {
+    second_stride_ = seconds;
+    pair_grid_.assign(std::size_t{firsts} * seconds, kNone);
+    for (std::uint32_t a = 0; a < token_count; ++a) {
+      for (std::uint32_t k = second_begin_[a]; k < second_begin_[a + 1]; ++k) {
+        pair_grid_[std::size_t{first_index_[a]} * seconds + second_index_[seconds_[k]]] =
+            second_pairs_[k];
+      }
+    }
+  }
+  const std::size_t words = (std::size_t{thirds} + 63) / 64;
+  if (pairs * words * sizeof(std::uint64_t) <= grid_bytes) {
+    third_words_ = words;
+    third_bits_.assign(pairs * words, 0);
+    for (std::size_t pair = 0; pair < pairs; ++pair) {
+      for (std::uint32_t i = third_begin_[pair]; i < third_begin_[pair + 1]; ++i) {
+        const std::uint32_t bit = third_index_[pair_thirds_[i]];
+        third_bits_[pair * words + bit / 64] |= std::uint64_t{1} << (bit % 64);
+      }
+    }
+  }
 }
 
 void Matcher::BuildAutomaton(const std::vector<std::string>& tokens, std::size_t dense_cells) {
@@ -390,14 +432,20 @@ void Matcher::FindTokens(std::string_view line) const {
 
 template <typename Cell>
 void Matcher::FindTokens(const Cell* rows, std::string_view line) const {
+  // Locals, so that the stores of Record do not make the compiler load them anew at
+  // every byte.
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.data());
   const std::size_t size = line.size();
+  const std::uint8_t* const byte_class = byte_class_.data();
+  const std::uint32_t* const output = output_.data();
+  const std::uint32_t dense = dense_count_;
+  const unsigned shift = row_shift_;
   std::uint32_t state = 0;
   for (std::size_t i = 0; i < size; ++i) {
     // The dense rows take nearly every step; the call is for deep states of big lists.
-    state = state < dense_count_ ? rows[(std::size_t{state} << row_shift_) | byte_class_[bytes[i]]]
-                                 : Step(state, bytes[i]);
-    for (std::uint32_t o = output_[state]; o != kNone; o = output_[fail_[o]]) {
+    state = state < dense ? rows[(std::size_t{state} << shift) | byte_class[bytes[i]]]
+                          : Step(state, bytes[i]);
+    for (std::uint32_t o = output[state]; o != kNone; o = output[fail_[o]]) {
       std::uint32_t token = token_of_[o];
       Record(token, i + 1 - token_length_[token]);
     }
@@ -418,6 +466,16 @@ std::size_t Matcher::NextStart(std::uint32_t token, std::size_t position, std::s
 }
 
 bool Matcher::AnyThird(std::uint32_t pair, std::size_t after) const {
+  if (!third_bits_.empty()) {
+    const std::uint64_t* bits = &third_bits_[pair * third_words_];
+    for (std::uint32_t c : present_) {
+      const std::uint32_t bit = third_index_[c];
+      if (bit != kNone && last_[c] > after && (bits[bit / 64] >> (bit % 64) & 1)) {
+        return true;
+      }
+    }
+    return false;
+  }
   const std::uint32_t begin = third_begin_[pair];
   const std::uint32_t end = third_begin_[pair + 1];
   if (end - begin <= present_.size()) {
@@ -429,7 +487,7 @@ bool Matcher::AnyThird(std::uint32_t pair, std::size_t after) const {
     }
     return false;
   }
-  const bool search = end - begin <= kSearchLimit;
+  const bool search = end - begin <= search_limit_;
   for (std::uint32_t c : present_) {
     if ((roles_[c] & kThird) && last_[c] > after &&
         (search ? Search(pair_thirds_, begin, end, c) : triples_.Find(Key(pair, c))) != kNone) {
@@ -470,14 +528,22 @@ bool Matcher::Decide(std::string_view line) const {
       std::size_t q = NextStart(b, p, line.size());
       return q != std::string_view::npos && AnyThird(pair, q);
     };
-    if (end - begin <= present_.size()) {
+    if (!pair_grid_.empty()) {
+      const std::uint32_t* row = &pair_grid_[std::size_t{first_index_[a]} * second_stride_];
+      for (std::uint32_t b : present_) {
+        const std::uint32_t column = second_index_[b];
+        if (column != kNone && row[column] != kNone && try_pair(b, row[column])) {
+          return true;
+        }
+      }
+    } else if (end - begin <= present_.size()) {
       for (std::uint32_t k = begin; k < end; ++k) {
         if (Present(seconds_[k]) && try_pair(seconds_[k], second_pairs_[k])) {
           return true;
         }
       }
     } else {
-      const bool search = end - begin <= kSearchLimit;
+      const bool search = end - begin <= search_limit_;
       for (std::uint32_t b : present_) {
         if (!(roles_[b] & kSecond)) {
           continue;

@@ -48,6 +48,19 @@ class IdTable {
   std::size_t size_ = 0;
 };
 
+/// Sizes that choose between equivalent ways for Matcher to decide: the answers never
+/// depend on them. Tests make them small to reach every way.
+struct MatcherTuning {
+  /// Transition cells of the automaton's table: the shallow states get a full row of
+  /// byte transitions as far as this goes, deeper ones search their edges.
+  std::size_t dense_cells = std::size_t{4} << 20;
+  /// Bytes for direct tables of the pairs and of each pair's third tokens, which the
+  /// fields of most lists fit; otherwise sorted lists and hash tables serve.
+  std::size_t grid_bytes = std::size_t{2} << 20;
+  /// Longest sorted id list searched by bisection; longer ones go through hash tables.
+  std::size_t search_limit = 256;
+};
+
 /// Decides lines against one list, built once before the scan. Gives exactly the
 /// result of MatchesAnyEntry for every line and every list, empty tokens included.
 ///
@@ -62,11 +75,6 @@ class IdTable {
 /// thread.
 class Matcher {
  public:
-  /// Transition cells of the automaton's table: the shallow states get a full row of
-  /// byte transitions as far as this budget goes, deeper ones search their edges. The
-  /// answers never depend on it; tests make it small to reach both kinds of state.
-  static constexpr std::size_t kDenseCells = std::size_t{4} << 20;
-
   /// Takes entries one at a time, so that a list need not be held whole to build a
   /// matcher. Equal entries may be added any number of times.
   class Builder {
@@ -85,8 +93,8 @@ class Matcher {
     std::vector<std::vector<std::uint32_t>> thirds_;
   };
 
-  explicit Matcher(const PictureList& list, std::size_t dense_cells = kDenseCells);
-  explicit Matcher(Builder&& builder, std::size_t dense_cells = kDenseCells);
+  explicit Matcher(const PictureList& list, const MatcherTuning& tuning = MatcherTuning());
+  explicit Matcher(Builder&& builder, const MatcherTuning& tuning = MatcherTuning());
 
   bool Matches(std::string_view line) const;
 
@@ -100,6 +108,7 @@ class Matcher {
     std::uint32_t next;  // next occurrence of the same token, or kAbsent
   };
 
+  void BuildGrids(std::size_t token_count, std::size_t grid_bytes);
   void BuildAutomaton(const std::vector<std::string>& tokens, std::size_t dense_cells);
   std::uint32_t Step(std::uint32_t state, unsigned char byte) const;
   bool Decide(std::string_view line) const;
@@ -127,6 +136,16 @@ class Matcher {
   std::vector<std::uint32_t> seconds_;  // CSR: (str2, pair) of str1 t at [begin[t], ...)
   std::vector<std::uint32_t> second_pairs_;
   std::vector<std::uint32_t> second_begin_;
+
+  // The same as tables over the tokens of each field, for lists where they are small:
+  // pair_grid_[first * second_stride_ + second] is the pair id, and bit `third` of a
+  // pair's third_words_ words is set when the pair has that third token.
+  std::vector<std::uint32_t> first_index_, second_index_, third_index_;
+  std::vector<std::uint32_t> pair_grid_;
+  std::size_t second_stride_ = 0;
+  std::vector<std::uint64_t> third_bits_;
+  std::size_t third_words_ = 0;
+  std::size_t search_limit_ = 0;
 
   // The automaton over the non-empty tokens. States are numbered breadth first; the
   // first dense_count_ have a full row of transitions over byte classes, the deeper
