@@ -567,57 +567,74 @@ bool Matcher::Decide(std::string_view line) const {
 namespace {
 
 std::uint64_t HashLine(std::string_view line) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ line.size();
+  const char* const data = line.data();
+  const std::size_t size = line.size();
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ size;
+  std::uint64_t word;
   std::size_t i = 0;
-  for (; i + 8 <= line.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, line.data() + i, 8);
+  for (; i + 8 <= size; i += 8) {
+    std::memcpy(&word, data + i, 8);
     h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
     h ^= h >> 29;
   }
-  std::uint64_t tail = 0;
-  std::memcpy(&tail, line.data() + i, line.size() - i);
-  return Mix(h ^ tail);
+  if (i < size) {
+    // The last eight bytes, overlapping the words before when the line is long enough:
+    // a fixed-size copy instead of a call.
+    word = 0;
+    if (size >= 8) {
+      std::memcpy(&word, data + size - 8, 8);
+    } else {
+      for (std::size_t k = 0; k < size; ++k) {
+        word = word << 8 | static_cast<unsigned char>(data[k]);
+      }
+    }
+    h ^= word;
+  }
+  return Mix(h);
 }
 
 }  // namespace
 
-bool Matcher::CacheLookup(std::string_view line, std::uint64_t hash, bool& result) const {
-  if (cache_.empty()) {
-    return false;
-  }
-  const CacheSlot& slot = cache_[hash & (kCacheSlots - 1)];
-  if (slot.hash != hash || slot.size != line.size() + 1 ||
-      std::memcmp(slot.bytes, line.data(), line.size()) != 0) {
-    return false;
-  }
-  result = slot.result;
-  return true;
+namespace {
+
+bool Holds(const Matcher::CacheSlot& slot, std::string_view line, std::uint64_t hash) {
+  return slot.hash == hash && slot.size == line.size() + 1 &&
+         std::memcmp(slot.bytes, line.data(), line.size()) == 0;
 }
 
-void Matcher::CacheStore(std::string_view line, std::uint64_t hash, bool result) const {
-  if (cache_.empty()) {
-    cache_.resize(kCacheSlots);
-  }
-  // A newer line takes the slot: nearby lines repeat far more than distant ones.
-  CacheSlot& slot = cache_[hash & (kCacheSlots - 1)];
+void Put(Matcher::CacheSlot& slot, std::string_view line, std::uint64_t hash, bool result) {
   slot.hash = hash;
   slot.size = static_cast<std::uint16_t>(line.size() + 1);
   slot.result = result;
   std::memcpy(slot.bytes, line.data(), line.size());
 }
 
+}  // namespace
+
 bool Matcher::Matches(std::string_view line) const {
   if (line.size() > kCachedLineLimit) {
     return Decide(line);
   }
-  const std::uint64_t hash = HashLine(line);
-  bool result;
-  if (CacheLookup(line, hash, result)) {
-    return result;
+  if (cache_.empty()) {
+    cache_.resize(kRecentSlots + kCacheSlots);
   }
-  result = Decide(line);
-  CacheStore(line, hash, result);
+  // The small table of recent lines stays in the processor's nearest cache and answers
+  // most lines; the large one keeps the lines that come back after a while. A newer
+  // line takes a slot from an older one.
+  const std::uint64_t hash = HashLine(line);
+  CacheSlot& recent = cache_[hash & (kRecentSlots - 1)];
+  if (Holds(recent, line, hash)) {
+    return recent.result;
+  }
+  CacheSlot& older = cache_[kRecentSlots + ((hash >> 32) & (kCacheSlots - 1))];
+  bool result;
+  if (Holds(older, line, hash)) {
+    result = older.result;
+  } else {
+    result = Decide(line);
+    Put(older, line, hash, result);
+  }
+  Put(recent, line, hash, result);
   return result;
 }
 

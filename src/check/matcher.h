@@ -98,9 +98,21 @@ class Matcher {
 
   bool Matches(std::string_view line) const;
 
-  /// Slots of the decision cache, 64 bytes each (1 MiB); it holds lines of up to 52
-  /// bytes, which display lines nearly always are.
+  /// Slots of the decision cache, 64 bytes each: a small table of recent lines and a
+  /// large one behind it (1 MiB in all). It holds lines of up to 52 bytes, which display
+  /// lines nearly always are.
+  static constexpr std::size_t kRecentSlots = 256;
   static constexpr std::size_t kCacheSlots = 16384;
+
+  // Decision cache: one slot per line hash, holding the whole line, so that a hit is
+  // exact; a slot fits one cache line of the processor.
+  static constexpr std::size_t kCachedLineLimit = 52;
+  struct CacheSlot {
+    std::uint64_t hash = 0;
+    std::uint16_t size = 0;  // line length + 1; 0 marks a free slot
+    bool result = false;
+    char bytes[kCachedLineLimit + 1] = {};
+  };
 
  private:
   struct Occurrence {
@@ -120,8 +132,6 @@ class Matcher {
   // The first start of `token` after `position`, or npos.
   std::size_t NextStart(std::uint32_t token, std::size_t position, std::size_t size) const;
   bool AnyThird(std::uint32_t pair, std::size_t after) const;
-  bool CacheLookup(std::string_view line, std::uint64_t hash, bool& result) const;
-  void CacheStore(std::string_view line, std::uint64_t hash, bool result) const;
 
   // Tokens, by id, with the fields they stand in.
   enum Role : std::uint8_t { kFirst = 1, kSecond = 2, kThird = 4 };
@@ -174,15 +184,6 @@ class Matcher {
   mutable std::vector<std::uint32_t> present_;
   mutable std::vector<Occurrence> occurrences_;
 
-  // Decision cache: one slot per line hash, holding the whole line, so that a hit is
-  // exact; a slot fits one cache line of the processor.
-  static constexpr std::size_t kCachedLineLimit = 52;
-  struct CacheSlot {
-    std::uint64_t hash = 0;
-    std::uint16_t size = 0;  // line length + 1; 0 marks a free slot
-    bool result = false;
-    char bytes[kCachedLineLimit + 1] = {};
-  };
   static_assert(sizeof(CacheSlot) == 64, "a cache slot is one cache line");
   mutable std::vector<CacheSlot> cache_;
 };
