@@ -71,8 +71,9 @@ struct MatcherTuning {
 /// size.
 ///
 /// The matcher keeps its own copy of what it needs, so `list` may go away after
-/// construction. Matches keeps scratch state in the object: one matcher serves one
-/// thread.
+/// construction; its memory grows with the list's distinct tokens and pairs and, for
+/// the scratch of one line, with the occurrences of tokens in the longest line. Matches
+/// keeps that scratch and the cache in the object: one matcher serves one thread.
 class Matcher {
  public:
   /// Takes entries one at a time, so that a list need not be held whole to build a
@@ -104,8 +105,8 @@ class Matcher {
   static constexpr std::size_t kRecentSlots = 256;
   static constexpr std::size_t kCacheSlots = 16384;
 
-  // Decision cache: one slot per line hash, holding the whole line, so that a hit is
-  // exact; a slot fits one cache line of the processor.
+  /// One slot of the decision cache: a line's hash, the whole line, so that a hit is
+  /// exact, and the answer; one cache line of the processor.
   static constexpr std::size_t kCachedLineLimit = 52;
   struct CacheSlot {
     std::uint64_t hash = 0;
