@@ -11,7 +11,8 @@ hyperfine:
   grep -c -F -f tokens.txt script.txt  (LC_ALL=C, the list's distinct tokens)
   cat script.txt
 
-All three write to a pipe (GNU grep stops early when its output is /dev/null).
+All three write to a fresh file each round (GNU grep stops early when its output is
+/dev/null); the tool runs once more per round with its output through a pipe.
 It prints medians, MB/s, peak RSS and the ratios standcheck/grep and standcheck/cat
 as a Markdown table, then the peak RSS of the tool on a larger corpus.
 
@@ -112,23 +113,35 @@ def commands(tool):
     }
 
 
+def hyperfine(folder, argvs, output):
+    """One hyperfine run of each command, in order; their seconds."""
+    with tempfile.NamedTemporaryFile(suffix=".json") as export:
+        subprocess.run(
+            ["hyperfine", "-N", "--runs", "1", "--output", output, "--style", "none",
+             "--export-json", export.name] + [" ".join(argv) for argv in argvs],
+            cwd=folder, env=C_ENV, check=True, stdout=subprocess.DEVNULL)
+        return [result["times"][0] for result in json.load(open(export.name))["results"]]
+
+
 def time_interleaved(folder, tool, runs, smoke):
-    """Median seconds per command, the rounds interleaving the commands."""
+    """Median seconds per command, the rounds interleaving the commands. The three
+    commands write to a fresh file each round; "standcheck|pipe" is the tool once more
+    with its output through a pipe, where each small write wakes the reader."""
     cmds = commands(tool)
-    times = {name: [] for name in cmds}
+    times = {name: [] for name in list(cmds) + ["standcheck|pipe"]}
     for _ in range(runs):
         if smoke:
             for name, argv in cmds.items():
                 times[name].append(run_once(argv, folder, C_ENV)[1])
+            times["standcheck|pipe"].append(times["standcheck"][-1])
             continue
-        with tempfile.NamedTemporaryFile(suffix=".json") as export:
-            subprocess.run(
-                ["hyperfine", "-N", "--runs", "1", "--output", "pipe", "--style", "none",
-                 "--export-json", export.name] + [" ".join(argv) for argv in cmds.values()],
-                cwd=folder, env=C_ENV, check=True, stdout=subprocess.DEVNULL)
-            results = json.load(open(export.name))["results"]
-        for name, result in zip(cmds, results):
-            times[name].extend(result["times"])
+        output = os.path.join(folder, "output.tmp")
+        try:
+            for name, seconds in zip(cmds, hyperfine(folder, cmds.values(), output)):
+                times[name].append(seconds)
+        finally:
+            os.remove(output)
+        times["standcheck|pipe"].extend(hyperfine(folder, [cmds["standcheck"]], "pipe"))
     return {name: statistics.median(values) for name, values in times.items()}
 
 
@@ -199,17 +212,18 @@ def main():
               f"cat {medians['cat']:.3f} s", flush=True)
 
     print()
-    print(f"{size // MB} MB corpora, {runs} interleaved runs each, medians; peak RSS in MiB")
+    print(f"{size // MB} MB corpora, {runs} interleaved runs each, medians, output to a file; "
+          f"the pipe column is standcheck with its output through a pipe; peak RSS in MiB")
     print()
     print("| entries | unregistered | standcheck s | MB/s | grep s | cat s | standcheck/grep "
-          "| standcheck/cat | RSS standcheck | RSS grep | RSS cat |")
-    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+          "| standcheck/cat | standcheck s, pipe | RSS standcheck | RSS grep | RSS cat |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for entries, unregistered, corpus, m, rss in rows:
         print(f"| {entries:,} | {unregistered:.0%} | {m['standcheck']:.3f} | "
               f"{corpus / MB / m['standcheck']:.0f} | {m['grep']:.3f} | {m['cat']:.3f} | "
-              f"{m['standcheck'] / m['grep']:.2f} | {m['standcheck'] / m['cat']:.1f} | "
-              f"{rss['standcheck'] / 1024:.1f} | {rss['grep'] / 1024:.1f} | "
-              f"{rss['cat'] / 1024:.1f} |")
+              f"{m['standcheck'] / m['grep']:.2f} | {m['standcheck'] / m['cat']:.2f} | "
+              f"{m['standcheck|pipe']:.3f} | {rss['standcheck'] / 1024:.1f} | "
+              f"{rss['grep'] / 1024:.1f} | {rss['cat'] / 1024:.1f} |")
     by_entries = {(e, u): m["standcheck"] for e, u, _, m, _ in rows}
     if (5000, 0.01) in by_entries and (50000, 0.01) in by_entries:
         print()
