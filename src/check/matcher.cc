@@ -616,25 +616,18 @@ bool Matcher::Matches(std::string_view line) const {
     return Decide(line);
   }
   if (cache_.empty()) {
-    cache_.resize(kRecentSlots + kCacheSlots);
+    cache_.resize(kCacheSlots);
   }
-  // The small table of recent lines stays in the processor's nearest cache and answers
-  // most lines; the large one keeps the lines that come back after a while. A newer
-  // line takes a slot from an older one.
+  // A newer line takes the slot of an older one: lines come back soon or hardly ever.
+  // A larger table would keep a few more of them but cost a trip to main memory on
+  // every lookup.
   const std::uint64_t hash = HashLine(line);
-  CacheSlot& recent = cache_[hash & (kRecentSlots - 1)];
-  if (Holds(recent, line, hash)) {
-    return recent.result;
+  CacheSlot& slot = cache_[hash & (kCacheSlots - 1)];
+  if (Holds(slot, line, hash)) {
+    return slot.result;
   }
-  CacheSlot& older = cache_[kRecentSlots + ((hash >> 32) & (kCacheSlots - 1))];
-  bool result;
-  if (Holds(older, line, hash)) {
-    result = older.result;
-  } else {
-    result = Decide(line);
-    Put(older, line, hash, result);
-  }
-  Put(recent, line, hash, result);
+  const bool result = Decide(line);
+  Put(slot, line, hash, result);
   return result;
 }
 

@@ -99,11 +99,10 @@ class Matcher {
 
   bool Matches(std::string_view line) const;
 
-  /// Slots of the decision cache, 64 bytes each: a small table of recent lines and a
-  /// large one behind it (1 MiB in all). It holds lines of up to 52 bytes, which display
-  /// lines nearly always are.
-  static constexpr std::size_t kRecentSlots = 256;
-  static constexpr std::size_t kCacheSlots = 16384;
+  /// Slots of the decision cache of recent lines, 64 bytes each (64 KiB, which stays in
+  /// the processor's cache). It holds lines of up to 52 bytes, which display lines
+  /// nearly always are.
+  static constexpr std::size_t kCacheSlots = 1024;
 
   /// One slot of the decision cache: a line's hash, the whole line, so that a hit is
   /// exact, and the answer; one cache line of the processor.
