@@ -573,9 +573,10 @@ std::uint64_t HashLine(std::string_view line) {
   std::uint64_t word;
   std::size_t i = 0;
   for (; i + 8 <= size; i += 8) {
+    // The multiplications do not wait for each other; only a rotation and an xor link
+    // one word to the next.
     std::memcpy(&word, data + i, 8);
-    h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
-    h ^= h >> 29;
+    h = (h << 23 | h >> 41) ^ (word * 0xff51afd7ed558ccdULL);
   }
   if (i < size) {
     // The last eight bytes, overlapping the words before when the line is long enough:

@@ -99,10 +99,10 @@ class Matcher {
 
   bool Matches(std::string_view line) const;
 
-  /// Slots of the decision cache of recent lines, 64 bytes each (64 KiB, which stays in
-  /// the processor's cache). It holds lines of up to 52 bytes, which display lines
+  /// Slots of the decision cache of recent lines, 64 bytes each (256 KiB, which stays
+  /// in the processor's second-level cache). It holds lines of up to 52 bytes, which display lines
   /// nearly always are.
-  static constexpr std::size_t kCacheSlots = 1024;
+  static constexpr std::size_t kCacheSlots = 4096;
 
   /// One slot of the decision cache: a line's hash, the whole line, so that a hit is
   /// exact, and the answer; one cache line of the processor.
