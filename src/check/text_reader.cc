@@ -9,29 +9,33 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfText = '\x1a';
 
-// Whether a lone CR stands in data[0, size): one not followed by LF. The last byte
-// is not looked at. Blocks of fixed length with no early exit inside, so that the
+// Where the first byte that needs a closer look stands in data[0, size): a lone CR
+// (one not followed by LF) or a Ctrl-Z; `size` when there is none. The last byte is
+// not looked at as a CR. Blocks of fixed length with no early exit inside, so that the
 // compiler can use vector compares.
-bool HasLoneCarriageReturn(const char* data, std::size_t size) {
+std::size_t FindLoneCarriageReturnOrEnd(const char* data, std::size_t size) {
   constexpr std::size_t kBlock = 128;
   std::size_t i = 0;
   for (; i + kBlock < size; i += kBlock) {
     // Byte-wide lanes: a wider accumulator would cost the vectors their width.
-    unsigned char lone = 0;
+    unsigned char found = 0;
     for (std::size_t k = 0; k < kBlock; ++k) {
-      lone |= static_cast<unsigned char>(data[i + k] == kCarriageReturn) &
-              static_cast<unsigned char>(data[i + k + 1] != kLineFeed);
+      found |=
+          static_cast<unsigned char>((static_cast<unsigned char>(data[i + k] == kCarriageReturn) &
+                                      static_cast<unsigned char>(data[i + k + 1] != kLineFeed)) |
+                                     static_cast<unsigned char>(data[i + k] == kEndOfText));
     }
-    if (lone) {
-      return true;
-    }
-  }
-  for (; i + 1 < size; ++i) {
-    if (data[i] == kCarriageReturn && data[i + 1] != kLineFeed) {
-      return true;
+    if (found) {
+      break;
     }
   }
-  return false;
+  for (; i < size; ++i) {
+    if (data[i] == kEndOfText ||
+        (data[i] == kCarriageReturn && i + 1 < size && data[i + 1] != kLineFeed)) {
+      return i;
+    }
+  }
+  return size;
 }
 
 }  // namespace
@@ -54,12 +58,15 @@ void TextReader::Refill() {
     begin_ = end_ = 0;
     return;
   }
-  if (const void* stop = std::memchr(data, kEndOfText, size)) {
-    size = static_cast<std::size_t>(static_cast<const char*>(stop) - data);
-    ended_ = true;
+  if (mode_ == CarriageReturns::kDrop) {
+    if (const void* stop = std::memchr(data, kEndOfText, size)) {
+      size = static_cast<std::size_t>(static_cast<const char*>(stop) - data);
+      ended_ = true;
+    }
+    size = DropCarriageReturns(data, size);
+  } else {
+    size = DropLoneCarriageReturns(data, size);
   }
-  size = mode_ == CarriageReturns::kDrop ? DropCarriageReturns(data, size)
-                                         : DropLoneCarriageReturns(data, size);
   begin_ = 0;
   end_ = size;
 }
@@ -80,18 +87,20 @@ std::size_t TextReader::DropCarriageReturns(char* data, std::size_t size) {
 }
 
 std::size_t TextReader::DropLoneCarriageReturns(char* data, std::size_t size) {
-  // A CR as the last byte of the chunk goes too, whatever follows: dropping a CR is
-  // always right, keeping one before LF only saves work.
-  if (!HasLoneCarriageReturn(data, size)) {
-    return size > 0 && data[size - 1] == kCarriageReturn ? size - 1 : size;
-  }
-  std::size_t out = 0;
-  for (std::size_t in = 0; in < size; ++in) {
+  // One pass looks for Ctrl-Z and lone CRs together; CR LF text has neither.
+  std::size_t out = FindLoneCarriageReturnOrEnd(data, size);
+  for (std::size_t in = out; in < size; ++in) {
+    if (data[in] == kEndOfText) {
+      ended_ = true;
+      return out;
+    }
     if (data[in] != kCarriageReturn || (in + 1 < size && data[in + 1] == kLineFeed)) {
       data[out++] = data[in];
     }
   }
-  return out;
+  // A CR as the last byte of the chunk goes too, whatever follows: dropping a CR is
+  // always right, keeping one before LF only saves work.
+  return out > 0 && data[out - 1] == kCarriageReturn ? out - 1 : out;
 }
 
 }  // namespace check

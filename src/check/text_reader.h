@@ -48,6 +48,7 @@ class TextReader {
  private:
   void Refill();
   std::size_t DropCarriageReturns(char* data, std::size_t size);
+  // kKeepBeforeLineFeed: also ends the text at a Ctrl-Z, in the same pass.
   std::size_t DropLoneCarriageReturns(char* data, std::size_t size);
 
   ByteSource& source_;
