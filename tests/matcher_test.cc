@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
+
+#include "check/script_scan.h"
 
 namespace {
 
@@ -56,6 +60,155 @@ TEST(MatchesAnyEntry, ComparesZeroBytesAsBytes) {
   PictureList list = {{std::string("\0", 1), "b", "c"}};
   EXPECT_TRUE(check::MatchesAnyEntry(std::string_view("\0bc", 3), list));
   EXPECT_FALSE(check::MatchesAnyEntry("0bc", list));
+}
+
+// The matcher's ways of deciding: the usual one; only the root state with a full row,
+// no direct tables and every id list through a hash table; the same with bisection.
+const check::MatcherTuning kTunings[] = {{}, {1, 0, 0}, {1, 0, 1 << 20}};
+
+// Lists and lines where the indexed matcher could go wrong, each decided by Matcher and
+// by the plain chain.
+TEST(Matcher, AgreesWithThePlainChainOnTrickyLists) {
+  const std::string d(check::kDisplayMarker);
+  struct {
+    const char* what;
+    PictureList list;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"overlapping and repeated tokens",
+       {{"AA", "AA", "A"}, {"AA", "AA", "AA"}, {"A", "A", "A"}},
+       {"A", "AA", "AAA", "AAAA", "AA AA", "A A", "xAAx", "AAB"}},
+      {"one token a prefix or suffix of another",
+       {{"ab", "abc", "c"}, {"abc", "bc", "c"}, {"b", "ab", "x"}, {"abcd", "cd", "d"}},
+       {"abc", "ababc", "abcc", "abcd", "abcbcc", "bab x", "ab abx", "xabcdx"}},
+      {"equal tokens in one entry need distinct starts",
+       {{"XY", "XY", "XY"}},
+       {"XY", "XYXY", "XYXYXY", "XYX YXY", "XXYY"}},
+      {"tokens found inside the marker",
+       {{"\x83\x4c", "\x83\x83", "\x83\x89"}, {"\x83", "\x83", "\x83"}},
+       {d, d + "x", "\x83\x83\x4c\x83\x83\x83\x89", "\x83\x4c\x83\x83", "\x83\x83"}},
+      {"many entries sharing tokens, one pair with many thirds",
+       {{"n", "p", "1"},
+        {"n", "p", "2"},
+        {"n", "p", "3"},
+        {"n", "p", "4"},
+        {"n", "q", "5"},
+        {"m", "p", "1"},
+        {"n", "p", "1"},
+        {"p", "n", "6"}},
+       {"n p 1", "n p 5", "n q 5", "m q 1", "p n 1", "p n 6", "n 4 p", "5 n q 5", "np4"}},
+      {"a later first token would not help, an earlier second one would not either",
+       {{"a", "b", "c"}},
+       {"a b a c", "b a c", "a c b", "c a b c", "ab", "abc"}},
+      {"the last third token counts, not the first",
+       {{"a", "b", "c"}},
+       {"c a b", "c a b c", "cabc"}},
+      {"zero bytes are ordinary bytes",
+       {{std::string("\0", 1), "b", std::string("\0", 1)}},
+       {std::string("\0b\0", 3), std::string("\0\0b", 3), std::string("b\0\0", 3)}},
+      {"empty tokens occur at every position, the end included",
+       {{"", "", ""}, {"", "x", ""}, {"y", "", ""}},
+       {"", "a", "ab", "x", "ax", "y", "yz", "zy"}},
+      {"no entries", {}, {"", "a b c"}},
+  };
+  for (const auto& c : cases) {
+    for (const check::MatcherTuning& tuning : kTunings) {
+      check::Matcher matcher(c.list, tuning);
+      for (const std::string& line : c.lines) {
+        // Twice: the second answer may come from the cache.
+        for (int round = 0; round < 2; ++round) {
+          EXPECT_EQ(matcher.Matches(line), check::MatchesAnyEntry(line, c.list))
+              << c.what << ": line '" << line << "', round " << round << ", tuning "
+              << &tuning - kTunings;
+        }
+      }
+    }
+  }
+}
+
+// Lists and lines over small alphabets, so that tokens overlap, repeat and nest often.
+TEST(Matcher, AgreesWithThePlainChainOnRandomInput) {
+  std::mt19937 random(20261220);
+  auto text = [&](const char* alphabet, std::size_t alphabet_size, std::size_t max_length) {
+    std::string s(std::uniform_int_distribution<std::size_t>(0, max_length)(random), ' ');
+    for (char& ch : s) {
+      ch = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet_size - 1)(random)];
+    }
+    return s;
+  };
+  static const char kAlphabet[] = {'a', 'b', 'c', '\x83', '\x4c', '\0'};
+  int matched = 0;
+  int decided = 0;
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t alphabet = 2 + round % 5;
+    PictureList list(std::uniform_int_distribution<std::size_t>(0, 40)(random));
+    for (StringList& entry : list) {
+      // Mostly non-empty, as loading gives; now and then an empty one.
+      entry = {text(kAlphabet, alphabet, 4), text(kAlphabet, alphabet, 4),
+               text(kAlphabet, alphabet, 4)};
+    }
+    std::vector<check::Matcher> matchers;
+    for (const check::MatcherTuning& tuning : kTunings) {
+      matchers.emplace_back(list, tuning);
+    }
+    for (int i = 0; i < 100; ++i) {
+      std::string line = text(kAlphabet, alphabet, 24);
+      bool expected = check::MatchesAnyEntry(line, list);
+      for (std::size_t m = 0; m < matchers.size(); ++m) {
+        ASSERT_EQ(matchers[m].Matches(line), expected)
+            << "round " << round << ", line of " << line.size() << " bytes, tuning " << m;
+      }
+      matched += expected;
+      ++decided;
+    }
+  }
+  // Both outcomes must be well represented, or the comparison says little.
+  EXPECT_GT(matched, decided / 10);
+  EXPECT_LT(matched, decided * 9 / 10);
+}
+
+// A large list (more than 64 third tokens: several words of bits per pair) must not
+// change the answers: every entry still matches its own line, and
+// lines that mix two entries' tokens do not.
+TEST(Matcher, LargeListMatchesEveryEntryAndNothingElse) {
+  PictureList list;
+  for (int n = 0; n < 40; ++n) {
+    for (int p = 0; p < 25; ++p) {
+      for (int e = 0; e < 70; ++e) {
+        if ((n + p + e) % 7 != 0) {
+          list.push_back({"N" + std::to_string(n) + ",", "P" + std::to_string(p) + "-",
+                          "E" + std::to_string(e) + "."});
+        }
+      }
+    }
+  }
+  for (const check::MatcherTuning& tuning : kTunings) {
+    check::Matcher matcher(list, tuning);
+    for (int n = 0; n < 40; ++n) {
+      for (int p = 0; p < 25; ++p) {
+        for (int e = 0; e < 70; ++e) {
+          std::string line = "@ N" + std::to_string(n) + ", P" + std::to_string(p) + "- E" +
+                             std::to_string(e) + ".";
+          ASSERT_EQ(matcher.Matches(line), (n + p + e) % 7 != 0) << line;
+        }
+      }
+    }
+  }
+}
+
+// The cache has far fewer slots than these lines: lines that share a slot must still
+// get their own answers.
+TEST(Matcher, StaysExactWhenTheCacheOverflows) {
+  PictureList list = {{"k", "e", "y"}};
+  check::Matcher matcher(list);
+  std::string pad(30, '.');  // short enough to be cached
+  for (int i = 0; i < 100000; ++i) {
+    std::string number = std::to_string(i);
+    bool good = i % 3 == 0;
+    std::string line = (good ? "k e y " : "y e k ") + number + pad;
+    ASSERT_EQ(matcher.Matches(line), good) << i;
+    ASSERT_EQ(matcher.Matches(line), good) << i;
+  }
 }
 
 }  // namespace

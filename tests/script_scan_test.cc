@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,7 +47,10 @@ TEST(LineReader, SplitsAtLineFeeds) {
       {"the text ends at a zero byte", std::string("ab\0cd\nx", 7), {"ab", "x"}},
       {"a line of zero bytes is an empty line", std::string("\0\0\nx", 4), {"", "x"}},
       {"a last line of one zero byte still counts", std::string("x\n\0", 3), {"x", ""}},
-      {"Ctrl-Z ends the last line", "a\nbc\x1a" "d\ne\n", {"a", "bc"}},
+      {"Ctrl-Z ends the last line",
+       "a\nbc\x1a"
+       "d\ne\n",
+       {"a", "bc"}},
   };
   for (const auto& c : cases) {
     for (std::size_t piece : {1, 3, 1 << 20}) {
@@ -97,9 +103,10 @@ TEST(ScanScript, ReportsUnmatchedDisplayLinesWithTheirNumbers) {
   PictureList list = {{"a", "b", "c"}};
   std::string raw = "talk\r\n" + kDisplay + " a b c\r\n" + kDisplay + " c b a\r\n" + kErase +
                     " z\r\n\r\n" + kDisplay + " a b";
-  EXPECT_EQ(Scan(raw, list),
-            "  3:" + kDisplay + " c b a\r\n"
-            "  6:" + kDisplay + " a b\r\n");
+  EXPECT_EQ(Scan(raw, list), "  3:" + kDisplay +
+                                 " c b a\r\n"
+                                 "  6:" +
+                                 kDisplay + " a b\r\n");
 }
 
 TEST(ScanScript, EmptyListReportsEveryDisplayLine) {
@@ -117,6 +124,73 @@ TEST(ScanScript, PrintsTheLineTextOnlyUpToItsZeroByte) {
   std::string raw = kDisplay + " ok" + std::string(1, '\0') + "hidden\n" + "x" +
                     std::string(1, '\0') + kDisplay + "\n" + kDisplay + " 3\n";
   EXPECT_EQ(Scan(raw, {}), "  1:" + kDisplay + " ok\r\n  3:" + kDisplay + " 3\r\n");
+}
+
+// The whole scan against a plain model of the rules: cut at Ctrl-Z, drop every CR, split
+// at LF, cut each line at its zero byte, test the markers, try every entry.
+std::string Model(std::string raw, const PictureList& list) {
+  raw = raw.substr(0, raw.find('\x1a'));
+  std::string text;
+  for (char c : raw) {
+    if (c != '\r') {
+      text += c;
+    }
+  }
+  std::string out;
+  std::size_t number = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string line = text.substr(at, end - at);
+    line = line.substr(0, line.find('\0'));
+    at = end + 1;
+    ++number;
+    if (line.find(kErase) == std::string::npos && line.find(kDisplay) != std::string::npos &&
+        !check::MatchesAnyEntry(line, list)) {
+      out += "  " + std::to_string(number) + ":" + line + "\r\n";
+    }
+  }
+  return out;
+}
+
+TEST(ScanScript, AgreesWithAPlainModelOnRandomScripts) {
+  const PictureList list = {{"a", "b", "c"}, {"\x83\x4c", "a", "a"}, {"b", "b", "\x89"}};
+  const std::string pieces[] = {kDisplay,
+                                kDisplay,
+                                kErase,
+                                "\r\n",
+                                "\n",
+                                "\r",
+                                "a",
+                                "b",
+                                "c",
+                                "\x83",
+                                "\x4c",
+                                "\x89",
+                                std::string(1, '\0'),
+                                " "};
+  std::mt19937 random(42);
+  for (int round = 0; round < 300; ++round) {
+    std::string raw;
+    for (int i = std::uniform_int_distribution<int>(0, 120)(random); i > 0; --i) {
+      raw += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+    }
+    if (round % 10 == 0) {
+      raw.insert(std::uniform_int_distribution<std::size_t>(0, raw.size())(random), "\x1a");
+    }
+    const std::string expected = Model(raw, list);
+    for (check::CarriageReturns mode :
+         {check::CarriageReturns::kDrop, check::CarriageReturns::kKeepBeforeLineFeed}) {
+      // Small reads put chunk boundaries everywhere: inside markers, between CR and LF.
+      for (std::size_t piece : {1, 2, 5, 64, 1 << 20}) {
+        RecordingTerminal terminal;
+        console::Console out(terminal);
+        StringSource source(raw, piece);
+        check::TextReader text(source, mode);
+        check::ScanScript(text, check::Matcher(list), out);
+        ASSERT_EQ(terminal.output, expected) << "round " << round << ", piece " << piece;
+      }
+    }
+  }
 }
 
 }  // namespace

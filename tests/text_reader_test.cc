@@ -19,9 +19,10 @@ std::string ReadAll(check::TextReader& text) {
   return all;
 }
 
-std::string ReadAll(const std::string& raw, std::size_t piece) {
+std::string ReadAll(const std::string& raw, std::size_t piece,
+                    check::CarriageReturns mode = check::CarriageReturns::kDrop) {
   StringSource source(raw, piece);
-  check::TextReader text(source);
+  check::TextReader text(source, mode);
   return ReadAll(text);
 }
 
@@ -34,8 +35,17 @@ TEST(TextReader, AppliesTheReadingRules) {
       {"CR LF reads as LF", "a\r\nb\r\n", "a\nb\n"},
       {"a lone CR is dropped and its neighbours join", "ab\rcd\r\r\n", "abcd\n"},
       {"a text of CRs only is empty", "\r\r\r", ""},
-      {"Ctrl-Z ends the text", "ab\x1a" "cd\r\n", "ab"},
-      {"Ctrl-Z first: nothing", "\x1a" "abc", ""},
+      {"Ctrl-Z ends the text",
+       "ab\x1a"
+       "cd\r\n",
+       "ab"},
+      {"a CR before Ctrl-Z is lone", "ab\r\x1a\n", "ab"},
+      {"Ctrl-Z after a long clean stretch",
+       std::string(150, 'x') + "\r\n\x1a" + std::string(300, 'y'), std::string(150, 'x') + "\n"},
+      {"Ctrl-Z first: nothing",
+       "\x1a"
+       "abc",
+       ""},
       {"zero, 0x80..0xFF and other controls pass", std::string("\0\x80\xff\x1b\x0b", 5),
        std::string("\0\x80\xff\x1b\x0b", 5)},
       {"a byte-order mark is ordinary text", "\xef\xbb\xbfx", "\xef\xbb\xbfx"},
@@ -44,6 +54,18 @@ TEST(TextReader, AppliesTheReadingRules) {
     // Every piece size, so that no chunk boundary hides a fault.
     for (std::size_t piece : {1, 2, 3, 1 << 20}) {
       EXPECT_EQ(ReadAll(c.raw, piece), c.text) << c.what << ", piece " << piece;
+      // Keeping CRs before LF changes nothing once they are taken away, and keeps no
+      // other CR.
+      std::string kept = ReadAll(c.raw, piece, check::CarriageReturns::kKeepBeforeLineFeed);
+      std::string stripped;
+      for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i] == '\r') {
+          EXPECT_TRUE(i + 1 < kept.size() && kept[i + 1] == '\n') << c.what << ", piece " << piece;
+        } else {
+          stripped += kept[i];
+        }
+      }
+      EXPECT_EQ(stripped, c.text) << c.what << ", kept CRs, piece " << piece;
     }
   }
 }

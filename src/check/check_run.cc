@@ -1,5 +1,8 @@
 #include "check/check_run.h"
 
+#include <utility>
+
+#include "check/matcher.h"
 #include "check/picture_list.h"
 #include "check/script_scan.h"
 #include "console/messages.h"
@@ -11,8 +14,8 @@ namespace {
 constexpr std::string_view kListFileName = "list.txt";
 constexpr std::string_view kTextFileMarker = ".txt";
 
-void CheckScript(const std::string& path, char separator, const PictureList& list,
-                 FileOpener& files, console::Console& out) {
+void CheckScript(const std::string& path, char separator, const Matcher& matcher, FileOpener& files,
+                 console::Console& out) {
   std::string_view heading = FileHeading(path, separator);
   out.WriteText(heading);
   out.EndLine();
@@ -30,8 +33,8 @@ void CheckScript(const std::string& path, char separator, const PictureList& lis
     out.EndLine();
     return;
   }
-  TextReader text(*file);
-  ScanScript(text, list, out);
+  TextReader text(*file, CarriageReturns::kKeepBeforeLineFeed);
+  ScanScript(text, matcher, out);
 }
 
 }  // namespace
@@ -71,14 +74,17 @@ int RunCheck(const std::vector<std::string>& args, char separator, FileOpener& f
     out.WriteText(console::kStart);
     out.EndLine();
     out.EndLine();
-    PictureList list;
+    // The list goes straight into the matcher, built once for all scripts: the table
+    // of entries is never held whole.
+    Matcher::Builder entries;
     {
       TextReader text(*list_file);
-      list = LoadList(text);
+      ReadEntries(text, [&entries](const StringList& entry) { entries.Add(entry); });
     }
     list_file.reset();
+    const Matcher matcher(std::move(entries));
     for (std::size_t i = 1; i < args.size(); ++i) {
-      CheckScript(args[i], separator, list, files, out);
+      CheckScript(args[i], separator, matcher, files, out);
     }
   }
   out.WriteClosing();

@@ -1,7 +1,6 @@
 #include "check/picture_list.h"
 
 #include <cstddef>
-#include <utility>
 
 namespace check {
 
@@ -72,11 +71,7 @@ bool TokenReader::ReadEntry(StringList& entry) {
 PictureList LoadList(TextReader& text) {
   PictureList list;
   list.reserve(256);
-  TokenReader reader(text);
-  StringList entry;
-  while (reader.ReadEntry(entry)) {
-    list.push_back(std::move(entry));
-  }
+  ReadEntries(text, [&list](const StringList& entry) { list.push_back(entry); });
   return list;
 }
 

@@ -48,8 +48,20 @@ class TokenReader {
 /// True for the six bytes that separate list tokens.
 bool IsListWhitespace(char byte);
 
-/// Reads the whole list text into a table. Never fails: the complete groups of three
-/// tokens become entries, a last group of one or two tokens is dropped.
+/// Reads the whole list text and hands each complete entry, in file order, to
+/// `take(const StringList&)`. Never fails: the complete groups of three tokens become
+/// entries, a last group of one or two tokens is dropped. One StringList is reused for
+/// every entry, so that short tokens cost no allocation.
+template <typename Take>
+void ReadEntries(TextReader& text, Take&& take) {
+  TokenReader reader(text);
+  StringList entry;
+  while (reader.ReadEntry(entry)) {
+    take(static_cast<const StringList&>(entry));
+  }
+}
+
+/// Reads the whole list text into a table, as ReadEntries does.
 PictureList LoadList(TextReader& text);
 
 }  // namespace check

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "check/matcher.h"
 #include "check/picture_list.h"
 #include "check/text_reader.h"
 #include "console/console.h"
@@ -19,7 +20,8 @@ inline constexpr std::string_view kEraseMarker = "\x83\x4C\x83\x83\x83\x89\x8F\x
 /// Splits text into lines at LF (0x0A). Lines have no length limit; a line's text ends
 /// at its first zero byte, and the bytes after that are skipped without being kept, so
 /// memory grows with the longest line text only. A last line without LF is a line;
-/// a text that ends in LF has no empty line after it.
+/// a text that ends in LF has no empty line after it. A CR right before the LF, which
+/// a reader in CarriageReturns::kKeepBeforeLineFeed mode leaves, is not part of the line.
 class LineReader {
  public:
   explicit LineReader(TextReader& text) : text_(text) {}
@@ -38,8 +40,13 @@ class LineReader {
 bool IsDisplayLine(std::string_view line);
 
 /// Checks every line of `text` and writes a report line (two spaces, the line number,
-/// ':', the line text) for each display line that no entry of `list` matches.
-/// Line numbers start at 1 and count every line.
+/// ':', the line text) for each display line that `matcher` does not match. Line
+/// numbers start at 1 and count every line. `text` may be in either CarriageReturns
+/// mode; kKeepBeforeLineFeed is faster. Memory does not grow with the text, only with
+/// its longest line.
+void ScanScript(TextReader& text, const Matcher& matcher, console::Console& out);
+
+/// The same with a matcher built for this one scan.
 void ScanScript(TextReader& text, const PictureList& list, console::Console& out);
 
 }  // namespace check

@@ -1,0 +1,205 @@
+// Seeded building blocks of realistic Shift-JIS projects, shared by the corpus
+// generator and the microbenchmarks: words, list entries and script lines.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <tuple>
+#include <unordered_set>
+#include <vector>
+
+namespace corpus {
+
+using Random = std::mt19937_64;
+
+inline std::size_t Pick(Random& random, std::size_t count) {
+  return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+}
+
+inline bool Chance(Random& random, double p) {
+  return std::uniform_real_distribution<>(0, 1)(random) < p;
+}
+
+// Double-byte characters of the common Shift-JIS ranges.
+inline void AddHiragana(Random& random, std::string& out) {
+  out += '\x82';
+  out += static_cast<char>(0x9F + Pick(random, 0xF1 - 0x9F + 1));
+}
+
+inline void AddKatakana(Random& random, std::string& out) {
+  out += '\x83';
+  unsigned trail = 0x40 + static_cast<unsigned>(Pick(random, 0x96 - 0x40));
+  out += static_cast<char>(trail >= 0x7F ? trail + 1 : trail);
+}
+
+inline void AddKanji(Random& random, std::string& out) {
+  out += static_cast<char>(0x89 + Pick(random, 0x97 - 0x89 + 1));
+  unsigned trail = 0x40 + static_cast<unsigned>(Pick(random, 0xFC - 0x40));
+  out += static_cast<char>(trail >= 0x7F ? trail + 1 : trail);
+}
+
+inline const char kFullDigits[][3] = {"\x82\x4F", "\x82\x50", "\x82\x51", "\x82\x52", "\x82\x53",
+                                      "\x82\x54", "\x82\x55", "\x82\x56", "\x82\x57", "\x82\x58"};
+
+// Distinct words of one kind, none equal to a word of another kind.
+class Vocabulary {
+ public:
+  explicit Vocabulary(Random& random) : random_(random) {}
+
+  std::string Name() {
+    return Unique([this](std::string& w) {
+      if (Chance(random_, 0.3)) {
+        for (std::size_t i = 0, n = 2 + Pick(random_, 3); i < n; ++i) {
+          AddKatakana(random_, w);
+        }
+      } else {
+        for (std::size_t i = 0, n = 2 + Pick(random_, 2); i < n; ++i) {
+          AddKanji(random_, w);
+        }
+      }
+    });
+  }
+
+  std::string Pose() {
+    return Unique([this](std::string& w) {
+      AddKanji(random_, w);
+      AddKanji(random_, w);
+      if (Chance(random_, 0.3)) {
+        w += static_cast<char>('A' + Pick(random_, 4));
+      }
+    });
+  }
+
+  // Some expressions extend another one (笑顔 and 笑顔２), so that tokens are prefixes of
+  // each other as in real lists.
+  std::string Expression(const std::vector<std::string>& earlier) {
+    if (!earlier.empty() && Chance(random_, 0.25)) {
+      std::string base = earlier[Pick(random_, earlier.size())];
+      for (int tries = 0; tries < 10; ++tries) {
+        std::string w = base + kFullDigits[Pick(random_, 10)];
+        if (used_.insert(w).second) {
+          return w;
+        }
+      }
+    }
+    return Unique([this](std::string& w) {
+      AddKanji(random_, w);
+      if (Chance(random_, 0.5)) {
+        AddKanji(random_, w);
+      } else {
+        AddHiragana(random_, w);
+      }
+    });
+  }
+
+ private:
+  template <typename Make>
+  std::string Unique(Make make) {
+    for (;;) {
+      std::string w;
+      make(w);
+      if (used_.insert(w).second) {
+        return w;
+      }
+    }
+  }
+
+  Random& random_;
+  std::unordered_set<std::string> used_;
+};
+
+struct Entry {
+  std::uint32_t name, pose, expression;
+};
+
+inline const std::string kAt = "\x81\x97";                                     // ＠
+inline const std::string kDisplay = "\x83\x4C\x83\x83\x83\x89";                // キャラ
+inline const std::string kErase = kDisplay + "\x8F\xC1\x8B\x8E";               // キャラ消去
+inline const std::string kOpen = "\x81\x75";                                   // 「
+inline const std::string kClose = "\x81\x76";                                  // 」
+inline const std::string kPeriod = "\x81\x42";                                 // 。
+inline const std::string kComma = "\x81\x41";                                  // 、
+inline const std::string kNameOpen = "\x81\x79";                               // 【
+inline const std::string kNameClose = "\x81\x7A";                              // 】
+inline const char* const kPositions[] = {"\x8D\xB6", "\x89\x45", "\x92\x86"};  // 左 右 中
+inline const char* const kCommands[] = {
+    "\x82\x61\x82\x66", "\x82\x72\x82\x64", "\x82\x61\x82\x66\x82\x6C",
+    "\x83\x45\x83\x46\x83\x43\x83\x67", "\x83\x7B\x83\x43\x83\x58"};
+
+inline void AddSentence(Random& random, std::string& out, std::size_t characters) {
+  for (std::size_t i = 0; i < characters; ++i) {
+    if (i > 0 && Chance(random, 0.06)) {
+      out += kComma;
+    } else if (Chance(random, 0.55)) {
+      AddHiragana(random, out);
+    } else if (Chance(random, 0.8)) {
+      AddKanji(random, out);
+    } else {
+      AddKatakana(random, out);
+    }
+  }
+  out += kPeriod;
+}
+
+// Characters × poses × expressions, a little more than `entries`; the list is a
+// sample of them, sorted by character as lists are written, and the rest are the
+// unregistered combinations.
+struct Project {
+  std::vector<std::string> name, pose, expression;
+  std::vector<Entry> list;
+  std::vector<Entry> missing;
+};
+
+inline Project MakeProject(std::size_t entries, Random& random) {
+  const double root = std::cbrt(static_cast<double>(std::max<std::size_t>(entries, 8)));
+  const std::size_t names = static_cast<std::size_t>(std::ceil(root * 1.3));
+  const std::size_t poses = static_cast<std::size_t>(std::ceil(root / 1.6));
+  const std::size_t expressions =
+      static_cast<std::size_t>(
+          std::ceil(1.15 * static_cast<double>(entries) / static_cast<double>(names * poses))) +
+      1;
+  Project project;
+  Vocabulary vocabulary(random);
+  for (std::size_t i = 0; i < names; ++i) {
+    project.name.push_back(vocabulary.Name());
+  }
+  for (std::size_t i = 0; i < poses; ++i) {
+    project.pose.push_back(vocabulary.Pose());
+  }
+  for (std::size_t i = 0; i < expressions; ++i) {
+    project.expression.push_back(vocabulary.Expression(project.expression));
+  }
+  std::vector<Entry> all;
+  for (std::uint32_t n = 0; n < names; ++n) {
+    for (std::uint32_t p = 0; p < poses; ++p) {
+      for (std::uint32_t e = 0; e < expressions; ++e) {
+        all.push_back({n, p, e});
+      }
+    }
+  }
+  std::shuffle(all.begin(), all.end(), random);
+  const std::size_t kept = std::min(entries, all.size());
+  project.list.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(kept));
+  project.missing.assign(all.begin() + static_cast<std::ptrdiff_t>(kept), all.end());
+  std::sort(project.list.begin(), project.list.end(), [](const Entry& a, const Entry& b) {
+    return std::tie(a.name, a.pose, a.expression) < std::tie(b.name, b.pose, b.expression);
+  });
+  return project;
+}
+
+// A character-display line for `e`: "＠キャラ name pose expression", now and then with a
+// position after it.
+inline std::string DisplayLine(const Project& project, const Entry& e, Random& random) {
+  std::string line = kAt + kDisplay + " " + project.name[e.name] + " " + project.pose[e.pose] +
+                     " " + project.expression[e.expression];
+  if (Chance(random, 0.3)) {
+    line += " ";
+    line += kPositions[Pick(random, 3)];
+  }
+  return line;
+}
+
+}  // namespace corpus

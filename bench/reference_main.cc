@@ -1,0 +1,119 @@
+// standcheck_reference: the check done the plain way, for comparing outputs with the
+// tool on benchmark corpora. Same arguments, list.txt next to the program, same output
+// bytes; but the list is held as a table, lines come one by one from a reader that
+// drops every CR, the markers are plain substring searches and every entry is tried in
+// list order (MatchesAnyEntry). Slow at large lists by design; never shipped.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/check_run.h"
+#include "check/matcher.h"
+#include "check/picture_list.h"
+#include "check/script_scan.h"
+#include "console/console.h"
+#include "console/messages.h"
+#include "platform/platform.h"
+
+namespace {
+
+class SystemFile : public check::ByteSource {
+ public:
+  explicit SystemFile(platform::InputFile file) : file_(std::move(file)) {}
+  std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
+
+ private:
+  platform::InputFile file_;
+};
+
+std::unique_ptr<check::ByteSource> Open(const std::string& path) {
+  platform::InputFile file;
+  if (!file.Open(path)) {
+    return nullptr;
+  }
+  return std::make_unique<SystemFile>(std::move(file));
+}
+
+class SystemTerminal : public console::Terminal {
+ public:
+  bool Write(const char* data, std::size_t size) override {
+    return platform::WriteStandardOutput(data, size);
+  }
+  void WaitForInput() override { platform::ReadStandardInput(); }
+};
+
+void Scan(check::TextReader& text, const check::PictureList& list, console::Console& out) {
+  check::LineReader lines(text);
+  std::int64_t number = 0;
+  std::string_view line;
+  while (lines.Next(line)) {
+    ++number;
+    if (line.find(check::kEraseMarker) != std::string_view::npos ||
+        line.find(check::kDisplayMarker) == std::string_view::npos ||
+        check::MatchesAnyEntry(line, list)) {
+      continue;
+    }
+    out.WriteText(console::kIndent);
+    out.WriteNumber(number);
+    out.WriteText(console::kNumberSeparator);
+    out.WriteText(line);
+    out.EndLine();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::InitProcess();
+  const char separator = platform::kPathSeparator;
+  std::string list_path =
+      check::ProgramDirectory(platform::ExecutablePath(argc > 0 ? argv[0] : nullptr), separator);
+  list_path += separator;
+  list_path += "list.txt";
+  SystemTerminal terminal;
+  console::Console out(terminal);
+  std::unique_ptr<check::ByteSource> list_file = Open(list_path);
+  if (!list_file) {
+    out.WriteText(console::kListMissing);
+    out.EndLine();
+  } else if (argc < 2) {
+    out.WriteText(console::kNoFiles);
+    out.EndLine();
+  } else {
+    out.WriteText(console::kStart);
+    out.EndLine();
+    out.EndLine();
+    check::PictureList list;
+    {
+      check::TextReader text(*list_file);
+      list = check::LoadList(text);
+    }
+    list_file.reset();
+    for (int i = 1; i < argc; ++i) {
+      const std::string path = argv[i];
+      std::string_view heading = check::FileHeading(path, separator);
+      out.WriteText(heading);
+      out.EndLine();
+      if (heading.find(".txt") == std::string_view::npos) {
+        out.WriteText(console::kNotText);
+        out.EndLine();
+        continue;
+      }
+      std::unique_ptr<check::ByteSource> file = Open(path);
+      if (!file) {
+        out.WriteText(console::kIndent);
+        out.WriteText(path);
+        out.WriteText(console::kFileMissingSuffix);
+        out.EndLine();
+        continue;
+      }
+      check::TextReader text(*file);
+      Scan(text, list, out);
+    }
+  }
+  out.WriteClosing();
+  out.WaitForKey();
+  return 0;
+}
