@@ -16,33 +16,9 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "platform/platform.h"
+#include "system_io.h"
 
 namespace {
-
-class SystemFile : public check::ByteSource {
- public:
-  explicit SystemFile(platform::InputFile file) : file_(std::move(file)) {}
-  std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
-
- private:
-  platform::InputFile file_;
-};
-
-std::unique_ptr<check::ByteSource> Open(const std::string& path) {
-  platform::InputFile file;
-  if (!file.Open(path)) {
-    return nullptr;
-  }
-  return std::make_unique<SystemFile>(std::move(file));
-}
-
-class SystemTerminal : public console::Terminal {
- public:
-  bool Write(const char* data, std::size_t size) override {
-    return platform::WriteStandardOutput(data, size);
-  }
-  void WaitForInput() override { platform::ReadStandardInput(); }
-};
 
 void Scan(check::TextReader& text, const check::PictureList& list, console::Console& out) {
   check::LineReader lines(text);
@@ -72,9 +48,10 @@ int main(int argc, char** argv) {
       check::ProgramDirectory(platform::ExecutablePath(argc > 0 ? argv[0] : nullptr), separator);
   list_path += separator;
   list_path += "list.txt";
-  SystemTerminal terminal;
+  system_io::SystemFiles files;
+  system_io::SystemTerminal terminal;
   console::Console out(terminal);
-  std::unique_ptr<check::ByteSource> list_file = Open(list_path);
+  std::unique_ptr<check::ByteSource> list_file = files.Open(list_path);
   if (!list_file) {
     out.WriteText(console::kListMissing);
     out.EndLine();
@@ -101,7 +78,7 @@ int main(int argc, char** argv) {
         out.EndLine();
         continue;
       }
-      std::unique_ptr<check::ByteSource> file = Open(path);
+      std::unique_ptr<check::ByteSource> file = files.Open(path);
       if (!file) {
         out.WriteText(console::kIndent);
         out.WriteText(path);
