@@ -93,8 +93,7 @@ def test_waits_for_one_byte(tool):
                          stderr=subprocess.PIPE)
         try:
             out = read_until(proc.stdout, PROMPT + CRLF, 30)
-            time.sleep(0.5)
-            assert proc.poll() is None, "the run ended without waiting for a key"
+            wait_until_waiting(proc, tool)
             proc.stdin.write(b"\n")
             proc.stdin.flush()
             proc.wait(timeout=30)
