@@ -153,12 +153,12 @@ BENCHMARK(BM_LoadIntoMatcher)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 void BM_ScanScript(benchmark::State& state) {
   const Fixture& f = Get(static_cast<std::size_t>(state.range(0)));
-  const check::Matcher matcher(f.list);
+  check::Matcher matcher(f.list);
   NullTerminal terminal;
   console::Console out(terminal);
   for (auto _ : state) {
     MemorySource source(f.script);
-    check::TextReader text(source, check::CarriageReturns::kKeepBeforeLineFeed);
+    check::TextReader text(source);
     check::ScanScript(text, matcher, out);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.script.size()));

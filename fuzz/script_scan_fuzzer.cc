@@ -13,6 +13,7 @@
 #include "check/script_scan.h"
 #include "console/console.h"
 #include "fuzz_util.h"
+#include "scan_util.h"
 #include "test_util.h"
 
 namespace {
@@ -27,7 +28,7 @@ std::string Scan(const std::string& script, const PictureList& list, std::size_t
   console::Console out(terminal);
   testing_util::StringSource source(script, piece);
   check::TextReader text(source);
-  check::ScanScript(text, list, out);
+  testing_util::ScanWithList(text, list, out);
   Require(!out.failed(), "a terminal that takes everything never fails");
   Require(terminal.waits == 0, "the scan never waits for a key");
   return terminal.output;

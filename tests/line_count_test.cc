@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "check/script_scan.h"
+#include "scan_util.h"
 #include "test_util.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST(ScanScript, CountsLinesPastTwoToThe31) {
   check::TextReader text(source);
   testing_util::RecordingTerminal terminal;
   console::Console out(terminal);
-  check::ScanScript(text, {}, out);
+  testing_util::ScanWithList(text, {}, out);
   // A 32-bit counter would have wrapped to -2147483647 here.
   EXPECT_EQ(terminal.output, "  2147483649:" + faulty + "\r\n");
 }

@@ -48,11 +48,20 @@ TEST(LoadList, TakesTokensInThrees) {
       {"all six whitespace bytes separate", "\n\n\ta\vb\fc \t\r\n", {"a|b|c"}},
       {"CR LF lines as LF lines", "a b c\r\nd e f\r\n", {"a|b|c", "d|e|f"}},
       {"a lone CR joins two runs", "a b\rx c d", {"a|bx|c"}},
-      {"a full-width space is token text", "\x94\xfc\x81\x40\x8d\xe7 b c",
+      {"a CR before LF separates, one before it joins", "a b\r\r\nc\r\rd\r\n", {"a|b|cd"}},
+      {"a full-width space is token text",
+       "\x94\xfc\x81\x40\x8d\xe7 b c",
        {"\x94\xfc\x81\x40\x8d\xe7|b|c"}},
       {"Ctrl-Z ends the list", "a b c\nd e f\ng\x1a h i\n", {"a|b|c", "d|e|f"}},
-      {"Ctrl-Z inside a token cuts it", "a b c\nd e f\x1a" "f g\n", {"a|b|c", "d|e|f"}},
-      {"a byte-order mark starts the first token", "\xef\xbb\xbf" "a b c", {"\xef\xbb\xbf" "a|b|c"}},
+      {"Ctrl-Z inside a token cuts it",
+       "a b c\nd e f\x1a"
+       "f g\n",
+       {"a|b|c", "d|e|f"}},
+      {"a byte-order mark starts the first token",
+       "\xef\xbb\xbf"
+       "a b c",
+       {"\xef\xbb\xbf"
+        "a|b|c"}},
       {"equal entries each count", "a b c a b c", {"a|b|c", "a|b|c"}},
       {"comment-looking text is tokens", "# x y\n", {"#|x|y"}},
   };
@@ -90,27 +99,23 @@ TEST(LoadList, HasNoLimitOnEntries) {
             (Entries{"n255|p255|e255", "n256|p256|e256", "n999|p999|e999"}));
 }
 
-TEST(TokenReader, KeepsTheStringOnFailureAndFailsForever) {
-  StringSource source("only");
+TEST(ReadToken, KeepsTheStringOnFailureAndFailsForever) {
+  StringSource source("only  \n");
   check::TextReader text(source);
-  check::TokenReader reader(text);
   std::string token = "old";
-  EXPECT_TRUE(reader.Read(token));
+  EXPECT_TRUE(check::ReadToken(text, token));
   EXPECT_EQ(token, "only");
-  EXPECT_TRUE(reader.eof());  // the token ended the text, yet it stands
-  EXPECT_FALSE(reader.failed());
   token = "kept";
-  EXPECT_FALSE(reader.Read(token));
+  EXPECT_FALSE(check::ReadToken(text, token));
+  EXPECT_FALSE(check::ReadToken(text, token));
   EXPECT_EQ(token, "kept");
-  EXPECT_TRUE(reader.failed());
 }
 
-TEST(TokenReader, EntryIsIncompleteWhenAnyReadFails) {
+TEST(ReadEntry, IsIncompleteWhenTheTextEndsBeforeTheThirdToken) {
   StringSource source("a b");
   check::TextReader text(source);
-  check::TokenReader reader(text);
   StringList entry;
-  EXPECT_FALSE(reader.ReadEntry(entry));
+  EXPECT_FALSE(check::ReadEntry(text, entry));
   EXPECT_EQ(entry.str1, "a");
   EXPECT_EQ(entry.str2, "b");
   EXPECT_EQ(entry.str3, "");

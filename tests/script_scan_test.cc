@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scan_util.h"
 #include "test_util.h"
 
 namespace {
@@ -19,10 +20,11 @@ using testing_util::StringSource;
 const std::string kDisplay(check::kDisplayMarker);
 const std::string kErase(check::kEraseMarker);
 
-std::vector<std::string> Lines(const std::string& raw, std::size_t piece = 1 << 20) {
+std::vector<std::string> Lines(const std::string& raw, std::size_t piece = 1 << 20,
+                               std::size_t gather_limit = check::LineReader::kNoLimit) {
   StringSource source(raw, piece);
   check::TextReader text(source);
-  check::LineReader reader(text);
+  check::LineReader reader(text, gather_limit);
   std::vector<std::string> lines;
   std::string_view line;
   while (reader.Next(line)) {
@@ -79,6 +81,19 @@ TEST(LineReader, KeepsNothingAfterTheZeroByteOfALongLine) {
             (Texts{std::string(2 * chunk, 'y')}));
 }
 
+// A line gathered across chunks that would pass the reader's memory ends the text there,
+// as a read fault would: nothing from that line on, and no memory kept for it.
+TEST(LineReader, EndsAtALineThatDoesNotFitInMemory) {
+  const std::string raw = "first\n" + std::string(100, 'x') + "\nlater\n";
+  for (std::size_t piece : {1, 8, 64}) {
+    EXPECT_EQ(Lines(raw, piece, 99), (Texts{"first"})) << piece;
+    EXPECT_EQ(Lines(raw, piece, 100), (Texts{"first", std::string(100, 'x'), "later"})) << piece;
+  }
+  // Only the text up to the zero byte is gathered, so that is what must fit.
+  const std::string zero = "first\nab" + std::string(1, '\0') + std::string(300, 'x') + "\nz";
+  EXPECT_EQ(Lines(zero, 8, 4), (Texts{"first", "ab", "z"}));
+}
+
 TEST(IsDisplayLine, NeedsTheDisplayMarkerAndNoEraseMarker) {
   EXPECT_TRUE(check::IsDisplayLine(kDisplay));
   EXPECT_TRUE(check::IsDisplayLine("@" + kDisplay + " a b c"));
@@ -90,12 +105,13 @@ TEST(IsDisplayLine, NeedsTheDisplayMarkerAndNoEraseMarker) {
   EXPECT_FALSE(check::IsDisplayLine(kErase + " x " + kDisplay));
 }
 
-std::string Scan(const std::string& raw, const PictureList& list) {
+std::string Scan(const std::string& raw, const PictureList& list, std::size_t piece = 1 << 20,
+                 std::size_t gather_limit = check::LineReader::kNoLimit) {
   RecordingTerminal terminal;
   console::Console out(terminal);
-  StringSource source(raw);
+  StringSource source(raw, piece);
   check::TextReader text(source);
-  check::ScanScript(text, list, out);
+  testing_util::ScanWithList(text, list, out, gather_limit);
   return terminal.output;
 }
 
@@ -118,6 +134,11 @@ TEST(ScanScript, ReportsAFaultyLineAfterAVeryLongOne) {
   std::string long_line = kDisplay + std::string(5000 - kDisplay.size(), 'q');
   std::string raw = long_line + "\n" + kDisplay + " late\n";
   EXPECT_EQ(Scan(raw, {}), "  1:" + long_line + "\r\n  2:" + kDisplay + " late\r\n");
+}
+
+TEST(ScanScript, EndsWithoutAMessageAtALineThatDoesNotFitInMemory) {
+  std::string raw = kDisplay + " 1\n" + kDisplay + std::string(200, 'q') + "\n" + kDisplay + " 3\n";
+  EXPECT_EQ(Scan(raw, {}, 16, 100), "  1:" + kDisplay + " 1\r\n");
 }
 
 TEST(ScanScript, PrintsTheLineTextOnlyUpToItsZeroByte) {
@@ -178,17 +199,10 @@ TEST(ScanScript, AgreesWithAPlainModelOnRandomScripts) {
       raw.insert(std::uniform_int_distribution<std::size_t>(0, raw.size())(random), "\x1a");
     }
     const std::string expected = Model(raw, list);
-    for (check::CarriageReturns mode :
-         {check::CarriageReturns::kDrop, check::CarriageReturns::kKeepBeforeLineFeed}) {
-      // Small reads put chunk boundaries everywhere: inside markers, between CR and LF.
-      for (std::size_t piece : {1, 2, 5, 64, 1 << 20}) {
-        RecordingTerminal terminal;
-        console::Console out(terminal);
-        StringSource source(raw, piece);
-        check::TextReader text(source, mode);
-        check::ScanScript(text, check::Matcher(list), out);
-        ASSERT_EQ(terminal.output, expected) << "round " << round << ", piece " << piece;
-      }
+    // Small reads put chunk boundaries everywhere: inside markers, between CR and LF;
+    // large ones let whole lines pass through the searches of sixteen bytes at a time.
+    for (std::size_t piece : {1, 2, 5, 17, 64, 1 << 20}) {
+      ASSERT_EQ(Scan(raw, list, piece), expected) << "round " << round << ", piece " << piece;
     }
   }
 }

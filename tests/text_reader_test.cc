@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "test_util.h"
@@ -19,11 +20,24 @@ std::string ReadAll(check::TextReader& text) {
   return all;
 }
 
-std::string ReadAll(const std::string& raw, std::size_t piece,
-                    check::CarriageReturns mode = check::CarriageReturns::kDrop) {
+std::string ReadAll(const std::string& raw, std::size_t piece) {
   StringSource source(raw, piece);
-  check::TextReader text(source, mode);
+  check::TextReader text(source);
   return ReadAll(text);
+}
+
+// The text without the CRs that stand right before an LF, which the reader may leave;
+// fails the test if any other CR was left.
+std::string WithoutKeptCarriageReturns(const std::string& text) {
+  std::string stripped;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      stripped += text[i];
+    } else {
+      EXPECT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "a CR not before LF at " << i;
+    }
+  }
+  return stripped;
 }
 
 TEST(TextReader, AppliesTheReadingRules) {
@@ -53,19 +67,34 @@ TEST(TextReader, AppliesTheReadingRules) {
   for (const auto& c : cases) {
     // Every piece size, so that no chunk boundary hides a fault.
     for (std::size_t piece : {1, 2, 3, 1 << 20}) {
-      EXPECT_EQ(ReadAll(c.raw, piece), c.text) << c.what << ", piece " << piece;
-      // Keeping CRs before LF changes nothing once they are taken away, and keeps no
-      // other CR.
-      std::string kept = ReadAll(c.raw, piece, check::CarriageReturns::kKeepBeforeLineFeed);
-      std::string stripped;
-      for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (kept[i] == '\r') {
-          EXPECT_TRUE(i + 1 < kept.size() && kept[i + 1] == '\n') << c.what << ", piece " << piece;
-        } else {
-          stripped += kept[i];
-        }
+      EXPECT_EQ(WithoutKeptCarriageReturns(ReadAll(c.raw, piece)), c.text)
+          << c.what << ", piece " << piece;
+    }
+  }
+}
+
+// Lone CRs, CR LF pairs and a Ctrl-Z at every distance from the chunk and block edges,
+// against the rules read plainly.
+TEST(TextReader, AgreesWithThePlainRulesOnRandomTexts) {
+  std::mt19937 random(11);
+  const char alphabet[] = {'a', 'a', 'a', '\r', '\n', '\x83'};
+  for (int round = 0; round < 400; ++round) {
+    std::string raw(std::uniform_int_distribution<std::size_t>(0, 300)(random), 'a');
+    for (char& c : raw) {
+      c = alphabet[std::uniform_int_distribution<std::size_t>(0, 5)(random)];
+    }
+    if (round % 3 == 0 && !raw.empty()) {
+      raw[std::uniform_int_distribution<std::size_t>(0, raw.size() - 1)(random)] = '\x1a';
+    }
+    std::string plain;
+    for (char c : raw.substr(0, raw.find('\x1a'))) {
+      if (c != '\r') {
+        plain += c;
       }
-      EXPECT_EQ(stripped, c.text) << c.what << ", kept CRs, piece " << piece;
+    }
+    for (std::size_t piece : {1, 7, 100, 1 << 20}) {
+      ASSERT_EQ(WithoutKeptCarriageReturns(ReadAll(raw, piece)), plain)
+          << "round " << round << ", piece " << piece;
     }
   }
 }
@@ -98,7 +127,7 @@ TEST(TextReader, StreamsLargeInputInChunks) {
     all.append(bytes.data(), bytes.size());
     text.Skip(bytes.size());
   }
-  EXPECT_EQ(all, expected);
+  EXPECT_EQ(WithoutKeptCarriageReturns(all), expected);
   EXPECT_LE(largest, check::TextReader::kChunkSize);
 }
 

@@ -1,6 +1,7 @@
 #include "check/picture_list.h"
 
 #include <cstddef>
+#include <string_view>
 
 namespace check {
 
@@ -18,24 +19,19 @@ bool IsListWhitespace(char byte) {
   }
 }
 
-bool TokenReader::Read(std::string& token) {
-  if (eof_ || failed_) {
-    failed_ = true;
-    return false;
-  }
-  // Skip the whitespace before the token.
-  std::string_view bytes;
+bool ReadToken(TextReader& text, std::string& token) {
+  // Skip the whitespace before the token. The text's end stays its end, so a read
+  // after the last token fails here, and so does every later one.
   for (;;) {
-    bytes = text_.Available();
+    const std::string_view bytes = text.Available();
     if (bytes.empty()) {
-      eof_ = failed_ = true;
       return false;
     }
     std::size_t start = 0;
     while (start < bytes.size() && IsListWhitespace(bytes[start])) {
       ++start;
     }
-    text_.Skip(start);
+    text.Skip(start);
     if (start < bytes.size()) {
       break;
     }
@@ -44,33 +40,25 @@ bool TokenReader::Read(std::string& token) {
   // several chunks.
   token.clear();
   for (;;) {
-    bytes = text_.Available();
-    if (bytes.empty()) {
-      eof_ = true;
-      return true;
-    }
+    const std::string_view bytes = text.Available();
     std::size_t end = 0;
     while (end < bytes.size() && !IsListWhitespace(bytes[end])) {
       ++end;
     }
     token.append(bytes.data(), end);
-    text_.Skip(end);
-    if (end < bytes.size()) {
+    text.Skip(end);
+    if (end < bytes.size() || bytes.empty()) {
       return true;
     }
   }
 }
 
-bool TokenReader::ReadEntry(StringList& entry) {
-  Read(entry.str1);
-  Read(entry.str2);
-  Read(entry.str3);
-  return !failed_;
+bool ReadEntry(TextReader& text, StringList& entry) {
+  return ReadToken(text, entry.str1) && ReadToken(text, entry.str2) && ReadToken(text, entry.str3);
 }
 
 PictureList LoadList(TextReader& text) {
   PictureList list;
-  list.reserve(256);
   ReadEntries(text, [&list](const StringList& entry) { list.push_back(entry); });
   return list;
 }

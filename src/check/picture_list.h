@@ -9,7 +9,9 @@
 
 namespace check {
 
-/// One entry of the list: its three tokens in file order.
+/// One entry of the list (one, whatever the name says): the three tokens that a
+/// display line must hold in this order, as they stand in the file. Loaded tokens
+/// are never empty and hold no whitespace byte.
 struct StringList {
   std::string str1;
   std::string str2;
@@ -19,34 +21,18 @@ struct StringList {
 /// The loaded list: every complete entry in file order, duplicates included.
 using PictureList = std::vector<StringList>;
 
-/// Reads tokens from list text, with the two flags of a stream: end-of-file (the
-/// text is used up) and failed (a read found no token). Once either is set every
-/// further read fails.
-class TokenReader {
- public:
-  explicit TokenReader(TextReader& text) : text_(text) {}
-
-  /// Reads the next token into `token` and returns true. A token is a maximal run of
-  /// bytes other than tab, LF, VT, FF, CR and space, of any length. When no token is
-  /// left it sets failed and leaves `token` unchanged. A token that ends the text sets
-  /// end-of-file but still counts.
-  bool Read(std::string& token);
-
-  /// Reads three tokens into the entry's fields, all three even after a failure; the
-  /// entry is complete when the failed flag is clear afterwards.
-  bool ReadEntry(StringList& entry);
-
-  bool failed() const { return failed_; }
-  bool eof() const { return eof_; }
-
- private:
-  TextReader& text_;
-  bool eof_ = false;
-  bool failed_ = false;
-};
-
-/// True for the six bytes that separate list tokens.
+/// True for the six bytes that separate list tokens: tab, LF, VT, FF, CR and space.
 bool IsListWhitespace(char byte);
+
+/// Reads the next token of `text` into `token` and returns true: a maximal run of
+/// bytes that are not list whitespace, of any length, 0x00 and 0x80..0xFF included.
+/// Returns false, leaving `token` as it was, when the text holds no further token;
+/// from then on every read returns false.
+bool ReadToken(TextReader& text, std::string& token);
+
+/// Reads the next three tokens into the entry's fields and returns true; returns false
+/// when the text ends before the third (the fields already read keep those tokens).
+bool ReadEntry(TextReader& text, StringList& entry);
 
 /// Reads the whole list text and hands each complete entry, in file order, to
 /// `take(const StringList&)`. Never fails: the complete groups of three tokens become
@@ -54,9 +40,8 @@ bool IsListWhitespace(char byte);
 /// every entry, so that short tokens cost no allocation.
 template <typename Take>
 void ReadEntries(TextReader& text, Take&& take) {
-  TokenReader reader(text);
   StringList entry;
-  while (reader.ReadEntry(entry)) {
+  while (ReadEntry(text, entry)) {
     take(static_cast<const StringList&>(entry));
   }
 }

@@ -1,12 +1,11 @@
 // The line-by-line check of one script file.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "check/matcher.h"
-#include "check/picture_list.h"
 #include "check/text_reader.h"
 #include "console/console.h"
 
@@ -17,36 +16,52 @@ inline constexpr std::string_view kDisplayMarker = "\x83\x4C\x83\x83\x83\x89";
 /// "キャラ消去": a line holding it takes the picture away and is never checked.
 inline constexpr std::string_view kEraseMarker = "\x83\x4C\x83\x83\x83\x89\x8F\xC1\x8B\x8E";
 
-/// Splits text into lines at LF (0x0A). Lines have no length limit; a line's text ends
-/// at its first zero byte, and the bytes after that are skipped without being kept, so
-/// memory grows with the longest line text only. A last line without LF is a line;
-/// a text that ends in LF has no empty line after it. A CR right before the LF, which
-/// a reader in CarriageReturns::kKeepBeforeLineFeed mode leaves, is not part of the line.
+/// The text of a line, given the bytes between its start and its LF (or the end of
+/// the text): without the CR that a TextReader leaves right before an LF, and only up
+/// to the first zero byte. The bytes after that zero are neither checked nor shown.
+std::string_view LineText(std::string_view line);
+
+/// True for a line text that must name a registered entry: it holds the display
+/// marker and not the erase marker. Bytes are compared as bytes, so a marker may begin
+/// on the second byte of a double-byte character.
+bool IsDisplayLine(std::string_view text);
+
+/// Splits text into lines at LF (0x0A) and hands out each line's LineText. Lines have
+/// no fixed length limit. A last line without LF is a line; a text that ends in LF has
+/// no empty line after it.
+///
+/// A line that runs past the TextReader's chunk is gathered into memory of the
+/// reader's own (only up to its first zero byte). When that memory cannot be had, or
+/// the line would pass `gather_limit` bytes, the reader fails: that line and every
+/// later one are not delivered, as if the text ended there, and the memory is released.
 class LineReader {
  public:
-  explicit LineReader(TextReader& text) : text_(text) {}
+  /// No limit but what memory allows.
+  static constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
 
-  /// Reads the next line into `line` and returns true, or returns false when no line
-  /// is left. `line` stays valid until the next call.
+  explicit LineReader(TextReader& text, std::size_t gather_limit = kNoLimit)
+      : text_(text), gather_limit_(gather_limit) {}
+
+  /// Reads the next line's text into `line` and returns true, or returns false when
+  /// no line is left (also after a failure). `line` stays valid until the next call.
   bool Next(std::string_view& line);
 
  private:
-  TextReader& text_;
-  std::string long_line_;
-};
+  bool Gather(std::string_view& line);
+  bool Keep(std::string_view part);
 
-/// True for a line that must name a registered entry: it holds the display marker and
-/// not the erase marker.
-bool IsDisplayLine(std::string_view line);
+  TextReader& text_;
+  std::size_t gather_limit_;
+  std::string long_line_;
+  bool failed_ = false;
+};
 
 /// Checks every line of `text` and writes a report line (two spaces, the line number,
 /// ':', the line text) for each display line that `matcher` does not match. Line
-/// numbers start at 1 and count every line. `text` may be in either CarriageReturns
-/// mode; kKeepBeforeLineFeed is faster. Memory does not grow with the text, only with
-/// its longest line.
-void ScanScript(TextReader& text, const Matcher& matcher, console::Console& out);
-
-/// The same with a matcher built for this one scan.
-void ScanScript(TextReader& text, const PictureList& list, console::Console& out);
+/// numbers start at 1 and count every line. The scan ends, without a message, where a
+/// LineReader with `gather_limit` fails: no line from there on is checked. Memory grows
+/// with the longest line only, not with the text.
+void ScanScript(TextReader& text, Matcher& matcher, console::Console& out,
+                std::size_t gather_limit = LineReader::kNoLimit);
 
 }  // namespace check

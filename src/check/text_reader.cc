@@ -2,37 +2,43 @@
 
 #include <cstring>
 
+#include "check/byte_search.h"
+
 namespace check {
 
 namespace {
+
+namespace bs = byte_search;
+
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfText = '\x1a';
 
-// Where the first byte that needs a closer look stands in data[0, size): a lone CR
-// (one not followed by LF) or a Ctrl-Z; `size` when there is none. The last byte is
-// not looked at as a CR. Blocks of fixed length with no early exit inside, so that the
-// compiler can use vector compares.
+// Lanes of the bytes at `at` that need a closer look: a Ctrl-Z, or a CR that no LF
+// follows. Reads the byte after the block too.
+bs::Lanes NeedsALook(const char* at) {
+  const bs::Block here = bs::Load(at);
+  const bs::Block next = bs::Load(at + 1);
+  return ((here == kCarriageReturn) & (next != kLineFeed)) | (here == kEndOfText);
+}
+
+// Where the first byte that needs a closer look stands in data[0, size), or `size`.
+// The last byte counts only as a Ctrl-Z: what follows a CR there is not known yet.
 std::size_t FindLoneCarriageReturnOrEnd(const char* data, std::size_t size) {
-  constexpr std::size_t kBlock = 128;
-  std::size_t i = 0;
-  for (; i + kBlock < size; i += kBlock) {
-    // Byte-wide lanes: a wider accumulator would cost the vectors their width.
-    unsigned char found = 0;
-    for (std::size_t k = 0; k < kBlock; ++k) {
-      found |=
-          static_cast<unsigned char>((static_cast<unsigned char>(data[i + k] == kCarriageReturn) &
-                                      static_cast<unsigned char>(data[i + k + 1] != kLineFeed)) |
-                                     static_cast<unsigned char>(data[i + k] == kEndOfText));
-    }
-    if (found) {
+  constexpr std::size_t kGroup = 4 * bs::kBlockSize;
+  std::size_t at = 0;
+  // Four blocks per test: CR LF and LF text have neither byte, so the test almost
+  // never holds.
+  for (; at + kGroup < size; at += kGroup) {
+    if (bs::Any(NeedsALook(data + at) | NeedsALook(data + at + 16) | NeedsALook(data + at + 32) |
+                NeedsALook(data + at + 48))) {
       break;
     }
   }
-  for (; i < size; ++i) {
-    if (data[i] == kEndOfText ||
-        (data[i] == kCarriageReturn && i + 1 < size && data[i + 1] != kLineFeed)) {
-      return i;
+  for (; at < size; ++at) {
+    if (data[at] == kEndOfText ||
+        (data[at] == kCarriageReturn && at + 1 < size && data[at + 1] != kLineFeed)) {
+      return at;
     }
   }
   return size;
@@ -40,8 +46,7 @@ std::size_t FindLoneCarriageReturnOrEnd(const char* data, std::size_t size) {
 
 }  // namespace
 
-TextReader::TextReader(ByteSource& source, CarriageReturns mode)
-    : source_(source), mode_(mode), buffer_(new char[kChunkSize]) {}
+TextReader::TextReader(ByteSource& source) : source_(source), buffer_(new char[kChunkSize]) {}
 
 std::string_view TextReader::Available() {
   while (begin_ == end_ && !ended_) {
@@ -51,52 +56,30 @@ std::string_view TextReader::Available() {
 }
 
 void TextReader::Refill() {
-  char* data = buffer_.get();
-  std::size_t size = source_.Read(data, kChunkSize);
-  if (size == 0) {
-    ended_ = true;
-    begin_ = end_ = 0;
-    return;
-  }
-  if (mode_ == CarriageReturns::kDrop) {
-    if (const void* stop = std::memchr(data, kEndOfText, size)) {
-      size = static_cast<std::size_t>(static_cast<const char*>(stop) - data);
-      ended_ = true;
-    }
-    size = DropCarriageReturns(data, size);
-  } else {
-    size = DropLoneCarriageReturns(data, size);
-  }
+  const std::size_t size = source_.Read(buffer_.get(), kChunkSize);
   begin_ = 0;
-  end_ = size;
+  end_ = size == 0 ? 0 : Clean(buffer_.get(), size);
+  ended_ = ended_ || size == 0;
 }
 
-std::size_t TextReader::DropCarriageReturns(char* data, std::size_t size) {
-  // In place; most chunks of LF text have no CR at all.
-  char* out = static_cast<char*>(std::memchr(data, kCarriageReturn, size));
-  if (!out) {
-    return size;
-  }
-  char* const last = data + size;
-  for (const char* in = out; in != last; ++in) {
-    if (*in != kCarriageReturn) {
-      *out++ = *in;
+std::size_t TextReader::Clean(char* data, std::size_t size) {
+  // In place, moving the clean runs between lone CRs down over them.
+  std::size_t out = 0;
+  std::size_t in = 0;
+  for (;;) {
+    const std::size_t stop = in + FindLoneCarriageReturnOrEnd(data + in, size - in);
+    if (out != in) {
+      std::memmove(data + out, data + in, stop - in);
     }
-  }
-  return static_cast<std::size_t>(out - data);
-}
-
-std::size_t TextReader::DropLoneCarriageReturns(char* data, std::size_t size) {
-  // One pass looks for Ctrl-Z and lone CRs together; CR LF text has neither.
-  std::size_t out = FindLoneCarriageReturnOrEnd(data, size);
-  for (std::size_t in = out; in < size; ++in) {
-    if (data[in] == kEndOfText) {
+    out += stop - in;
+    if (stop == size) {
+      break;
+    }
+    if (data[stop] == kEndOfText) {
       ended_ = true;
       return out;
     }
-    if (data[in] != kCarriageReturn || (in + 1 < size && data[in + 1] == kLineFeed)) {
-      data[out++] = data[in];
-    }
+    in = stop + 1;  // a lone CR: dropped
   }
   // A CR as the last byte of the chunk goes too, whatever follows: dropping a CR is
   // always right, keeping one before LF only saves work.

@@ -16,30 +16,26 @@ class ByteSource {
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
 };
 
-/// What a TextReader does with carriage returns.
-enum class CarriageReturns {
-  /// Every CR (0x0D) is dropped wherever it stands.
-  kDrop,
-  /// A CR that stands right before an LF may be kept (within one chunk it is), every
-  /// other CR is dropped. The text is the same as with kDrop once a CR before each LF
-  /// is taken away, which readers of lines do anyway; it saves moving every byte of a
-  /// CR LF file.
-  kKeepBeforeLineFeed,
-};
-
 /// Delivers the text of a ByteSource by the tool's reading rules: every CR (0x0D) is
-/// dropped wherever it stands (see CarriageReturns for the one exception a reader
-/// may ask for), the first Ctrl-Z (0x1A) ends the text, every other byte passes
-/// unchanged (0x00 and 0x80..0xFF too). Reads the source in fixed-size chunks, so
-/// memory does not grow with the file.
+/// dropped wherever it stands, the first Ctrl-Z (0x1A) ends the text, every other byte
+/// passes unchanged (0x00 and 0x80..0xFF too).
+///
+/// One exception saves moving every byte of a CR LF file: a CR that stands right
+/// before an LF may be left in place (it is, when both come in the same chunk). Such a
+/// CR is part of a line end for both readers of the text: LineText takes it away, and
+/// the list's token reader counts it as whitespace next to the LF's. No other CR is
+/// ever delivered.
+///
+/// Reads the source in fixed-size chunks, so memory does not grow with the file.
 class TextReader {
  public:
   static constexpr std::size_t kChunkSize = 64 * 1024;
 
-  explicit TextReader(ByteSource& source, CarriageReturns mode = CarriageReturns::kDrop);
+  explicit TextReader(ByteSource& source);
 
   /// The text bytes available now, reading more from the source when none are left.
-  /// Empty only at the end of the text. Valid until the next Skip or Available.
+  /// Empty only at the end of the text, and from then on. Valid until the next Skip or
+  /// Available.
   std::string_view Available();
 
   /// Consumes the first `count` bytes of what Available returned.
@@ -47,12 +43,9 @@ class TextReader {
 
  private:
   void Refill();
-  std::size_t DropCarriageReturns(char* data, std::size_t size);
-  // kKeepBeforeLineFeed: also ends the text at a Ctrl-Z, in the same pass.
-  std::size_t DropLoneCarriageReturns(char* data, std::size_t size);
+  std::size_t Clean(char* data, std::size_t size);
 
   ByteSource& source_;
-  CarriageReturns mode_;
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

@@ -1,0 +1,74 @@
+#include "check/byte_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace {
+
+namespace bs = check::byte_search;
+constexpr std::size_t npos = std::string_view::npos;
+
+std::size_t PlainFindPair(std::string_view text, char a, char b, std::size_t from) {
+  for (std::size_t i = from; i + 1 < text.size(); ++i) {
+    if (text[i] == a && text[i + 1] == b) {
+      return i;
+    }
+  }
+  return npos;
+}
+
+std::size_t PlainCount(std::string_view text, char byte) {
+  std::size_t count = 0;
+  for (char c : text) {
+    count += static_cast<std::size_t>(c == byte);
+  }
+  return count;
+}
+
+// Every length up to a few blocks, every start, every place of the hits relative to the
+// block edges, against the plain searches of std::string_view.
+TEST(ByteSearch, AgreesWithPlainSearches) {
+  std::mt19937 random(7);
+  // Few distinct bytes, so that hits are near and far; 0x83 and 0xFF check that bytes
+  // from 0x80 up compare as bytes.
+  const char alphabet[] = {'\n', '\x83', 'L', '\xff', 'a'};
+  for (std::size_t size = 0; size <= 70; ++size) {
+    for (int round = 0; round < 40; ++round) {
+      std::string text(size, 'a');
+      const int density = round % 4;  // none, rare, frequent, most
+      for (char& c : text) {
+        if (std::uniform_int_distribution<int>(0, 7)(random) < density * 2) {
+          c = alphabet[std::uniform_int_distribution<std::size_t>(0, 4)(random)];
+        }
+      }
+      // A view into the middle of a larger buffer: loads must not depend on alignment
+      // and must stay inside the view.
+      std::string padded = "\n\x83L" + text + "\n\x83L";
+      std::string_view view(padded.data() + 3, size);
+      for (char byte : {'\n', '\x83', '\xff'}) {
+        ASSERT_EQ(bs::FindLast(view, byte), view.rfind(byte)) << size << " " << round;
+        ASSERT_EQ(bs::Count(view, byte), PlainCount(view, byte)) << size << " " << round;
+        for (std::size_t from = 0; from <= size; ++from) {
+          ASSERT_EQ(bs::Find(view, byte, from), view.find(byte, from))
+              << size << " " << round << " from " << from;
+          ASSERT_EQ(bs::FindPair(view, '\x83', 'L', from), PlainFindPair(view, '\x83', 'L', from))
+              << size << " " << round << " from " << from;
+        }
+      }
+    }
+  }
+}
+
+TEST(ByteSearch, CountsPastTheByteWideCounters) {
+  // 255 blocks fill the lane counters; more must not wrap them.
+  for (std::size_t size : {std::size_t{255 * 16}, std::size_t{255 * 16 + 1}, std::size_t{100000}}) {
+    std::string text(size, '\n');
+    EXPECT_EQ(bs::Count(text, '\n'), size);
+    EXPECT_EQ(bs::Count(text, 'x'), 0u);
+  }
+}
+
+}  // namespace
