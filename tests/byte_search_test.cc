@@ -11,15 +11,6 @@ namespace {
 namespace bs = check::byte_search;
 constexpr std::size_t npos = std::string_view::npos;
 
-std::size_t PlainFindPair(std::string_view text, char a, char b, std::size_t from) {
-  for (std::size_t i = from; i + 1 < text.size(); ++i) {
-    if (text[i] == a && text[i + 1] == b) {
-      return i;
-    }
-  }
-  return npos;
-}
-
 std::size_t PlainCount(std::string_view text, char byte) {
   std::size_t count = 0;
   for (char c : text) {
@@ -53,8 +44,6 @@ TEST(ByteSearch, AgreesWithPlainSearches) {
         ASSERT_EQ(bs::Count(view, byte), PlainCount(view, byte)) << size << " " << round;
         for (std::size_t from = 0; from <= size; ++from) {
           ASSERT_EQ(bs::Find(view, byte, from), view.find(byte, from))
-              << size << " " << round << " from " << from;
-          ASSERT_EQ(bs::FindPair(view, '\x83', 'L', from), PlainFindPair(view, '\x83', 'L', from))
               << size << " " << round << " from " << from;
         }
       }

@@ -13,19 +13,25 @@
 namespace check::byte_search {
 
 /// Sixteen bytes, and the outcome of a test on each of them (0 or all ones per lane).
+/// The helpers take them by reference and give them back through parameters: passed
+/// by value, GCC would warn that the i686 default (no vector unit) passes them
+/// differently.
 using Block = unsigned char __attribute__((vector_size(16)));
 using Lanes = signed char __attribute__((vector_size(16)));
 inline constexpr std::size_t kBlockSize = sizeof(Block);
 
-/// The sixteen bytes at `at`, which need no alignment.
-inline Block Load(const char* at) {
+/// Loads the sixteen bytes at `at`, which need no alignment, into `block`.
+inline void Load(const char* at, Block& block) { std::memcpy(&block, at, sizeof block); }
+
+/// Sets `hits` to the lanes of the sixteen bytes at `at` that equal `value`.
+inline void Equal(const char* at, unsigned char value, Lanes& hits) {
   Block block;
-  std::memcpy(&block, at, sizeof block);
-  return block;
+  Load(at, block);
+  hits = block == value;
 }
 
 /// Whether any lane of `lanes` is set.
-inline bool Any(Lanes lanes) {
+inline bool Any(const Lanes& lanes) {
   // Folding in the vector register and testing one word keeps the test out of memory
   // on 32-bit targets, where a 64-bit word would go through the stack.
   using Words = std::uint32_t __attribute__((vector_size(16)));
@@ -36,7 +42,7 @@ inline bool Any(Lanes lanes) {
 }
 
 /// The first set lane of `lanes`, which has one.
-inline std::size_t FirstLane(Lanes lanes) {
+inline std::size_t FirstLane(const Lanes& lanes) {
   if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
     std::uint64_t words[2];
     std::memcpy(words, &lanes, sizeof words);
@@ -51,7 +57,7 @@ inline std::size_t FirstLane(Lanes lanes) {
 }
 
 /// The last set lane of `lanes`, which has one.
-inline std::size_t LastLane(Lanes lanes) {
+inline std::size_t LastLane(const Lanes& lanes) {
   if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
     std::uint64_t words[2];
     std::memcpy(words, &lanes, sizeof words);
@@ -72,7 +78,8 @@ inline std::size_t Find(std::string_view text, char byte, std::size_t from = 0) 
   const auto value = static_cast<unsigned char>(byte);
   std::size_t at = from;
   for (; at + kBlockSize <= size; at += kBlockSize) {
-    Lanes hits = Load(data + at) == value;
+    Lanes hits;
+    Equal(data + at, value, hits);
     if (Any(hits)) {
       return at + FirstLane(hits);
     }
@@ -81,7 +88,8 @@ inline std::size_t Find(std::string_view text, char byte, std::size_t from = 0) 
     // One last block that overlaps the ones before: they held no hit, so any hit in it
     // lies in the bytes not yet seen.
     at = size - kBlockSize;
-    Lanes hits = Load(data + at) == value;
+    Lanes hits;
+    Equal(data + at, value, hits);
     return Any(hits) ? at + FirstLane(hits) : std::string_view::npos;
   }
   for (; at < size; ++at) {
@@ -98,45 +106,20 @@ inline std::size_t FindLast(std::string_view text, char byte) {
   const auto value = static_cast<unsigned char>(byte);
   std::size_t end = text.size();  // the bytes from here on hold no hit
   for (; end >= kBlockSize; end -= kBlockSize) {
-    Lanes hits = Load(data + end - kBlockSize) == value;
+    Lanes hits;
+    Equal(data + end - kBlockSize, value, hits);
     if (Any(hits)) {
       return end - kBlockSize + LastLane(hits);
     }
   }
   if (end < text.size() && end > 0) {
-    Lanes hits = Load(data) == value;
+    Lanes hits;
+    Equal(data, value, hits);
     return Any(hits) ? LastLane(hits) : std::string_view::npos;
   }
   while (end > 0) {
     if (data[--end] == byte) {
       return end;
-    }
-  }
-  return std::string_view::npos;
-}
-
-/// The first position at or after `from` where the bytes `first`, `second` stand in
-/// `text`, or npos.
-inline std::size_t FindPair(std::string_view text, char first, char second, std::size_t from = 0) {
-  const char* const data = text.data();
-  const std::size_t size = text.size();
-  const auto a = static_cast<unsigned char>(first);
-  const auto b = static_cast<unsigned char>(second);
-  std::size_t at = from;
-  for (; at + kBlockSize < size; at += kBlockSize) {
-    Lanes hits = (Load(data + at) == a) & (Load(data + at + 1) == b);
-    if (Any(hits)) {
-      return at + FirstLane(hits);
-    }
-  }
-  if (at > from && at + 1 < size) {
-    at = size - 1 - kBlockSize;
-    Lanes hits = (Load(data + at) == a) & (Load(data + at + 1) == b);
-    return Any(hits) ? at + FirstLane(hits) : std::string_view::npos;
-  }
-  for (; at + 1 < size; ++at) {
-    if (data[at] == first && data[at + 1] == second) {
-      return at;
     }
   }
   return std::string_view::npos;
@@ -149,11 +132,17 @@ inline std::size_t Count(std::string_view text, char byte) {
   const auto value = static_cast<unsigned char>(byte);
   std::size_t count = 0;
   std::size_t at = 0;
-  while (at + kBlockSize <= size) {
-    // Byte-wide counters in each lane, emptied before they can wrap at 255.
+  while (at + 4 * kBlockSize <= size) {
+    // Byte-wide counters in each lane, emptied before they can wrap: 63 rounds of four
+    // blocks add at most 252. A hit lane is all ones, -1: subtracting it counts one.
     Block counters{};
-    for (int round = 0; round < 255 && at + kBlockSize <= size; ++round, at += kBlockSize) {
-      counters -= reinterpret_cast<Block>(Load(data + at) == value);
+    for (int round = 0; round < 63 && at + 4 * kBlockSize <= size; ++round, at += 4 * kBlockSize) {
+      Lanes hits[4];
+      Equal(data + at, value, hits[0]);
+      Equal(data + at + 16, value, hits[1]);
+      Equal(data + at + 32, value, hits[2]);
+      Equal(data + at + 48, value, hits[3]);
+      counters -= reinterpret_cast<Block>((hits[0] + hits[1]) + (hits[2] + hits[3]));
     }
     for (std::size_t lane = 0; lane < kBlockSize; ++lane) {
       count += counters[lane];

@@ -21,20 +21,38 @@ constexpr std::size_t kNotFound = std::string_view::npos;
 // pair of its first two bytes, 83 4C (キ), is rare in script text, so the search for it
 // skips most bytes sixteen at a time.
 std::size_t FindDisplayMarker(std::string_view text, std::size_t from) {
-  constexpr std::string_view kTail = kDisplayMarker.substr(2);
-  for (std::size_t at = bs::FindPair(text, kDisplayMarker[0], kDisplayMarker[1], from);
-       at != kNotFound; at = bs::FindPair(text, kDisplayMarker[0], kDisplayMarker[1], at + 1)) {
-    if (text.substr(at + 2, kTail.size()) == kTail) {
-      return at;
+  if (text.size() < kDisplayMarker.size() || from > text.size() - kDisplayMarker.size()) {
+    return kNotFound;
+  }
+  for (std::size_t at = bs::Find(text, kDisplayMarker[1], from + 1); at != kNotFound;
+       at = bs::Find(text, kDisplayMarker[1], at + 1)) {
+    if (text.substr(at - 1, kDisplayMarker.size()) == kDisplayMarker) {
+      return at - 1;
     }
   }
   return kNotFound;
 }
 
-// Whether `text` is a display line that no entry matches: the one decision made for
-// every line, whichever way it was read.
-bool IsFaulty(std::string_view text, Matcher& matcher) {
-  return IsDisplayLine(text) && !matcher.Matches(text);
+// IsDisplayLine for a `text` whose first display marker starts at `marker` (npos
+// for none), for a caller that has found it already.
+bool IsDisplayLineFrom(std::string_view text, std::size_t marker) {
+  if (marker == kNotFound) {
+    return false;
+  }
+  // Every erase marker begins with a display marker: only those starts can hold one.
+  for (; marker != kNotFound; marker = FindDisplayMarker(text, marker + 1)) {
+    if (text.substr(marker, kEraseMarker.size()) == kEraseMarker) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether `text`, whose first display marker starts at `marker`, is a display line
+// that no entry matches: the one decision made for every line, whichever way it was
+// read.
+bool IsFaulty(std::string_view text, std::size_t marker, Matcher& matcher) {
+  return IsDisplayLineFrom(text, marker) && !matcher.Matches(text);
 }
 
 void Report(std::int64_t number, std::string_view text, console::Console& out) {
@@ -61,7 +79,11 @@ std::int64_t ScanLines(std::string_view bytes, Matcher& matcher, std::int64_t nu
     const std::size_t end = bs::Find(bytes, kEndOfLine, marker);  // found: bytes end in LF
     from = end + 1;
     const std::string_view text = LineText(bytes.substr(begin, end - begin));
-    if (IsFaulty(text, matcher)) {
+    // No marker starts between `from` and `marker`, so this is the first of the line,
+    // and of its text when the text holds all of it.
+    const std::size_t first =
+        marker - begin + kDisplayMarker.size() <= text.size() ? marker - begin : kNotFound;
+    if (IsFaulty(text, first, matcher)) {
       number +=
           static_cast<std::int64_t>(bs::Count(bytes.substr(counted, begin - counted), kEndOfLine)) +
           1;
@@ -82,17 +104,7 @@ std::string_view LineText(std::string_view line) {
 }
 
 bool IsDisplayLine(std::string_view text) {
-  // Every erase marker begins with a display marker: only those starts can hold one.
-  std::size_t marker = FindDisplayMarker(text, 0);
-  if (marker == kNotFound) {
-    return false;
-  }
-  for (; marker != kNotFound; marker = FindDisplayMarker(text, marker + 1)) {
-    if (text.substr(marker, kEraseMarker.size()) == kEraseMarker) {
-      return false;
-    }
-  }
-  return true;
+  return IsDisplayLineFrom(text, FindDisplayMarker(text, 0));
 }
 
 bool LineReader::Next(std::string_view& line) {
@@ -175,7 +187,7 @@ void ScanScript(TextReader& text, Matcher& matcher, console::Console& out,
       return;
     }
     ++number;
-    if (IsFaulty(line, matcher)) {
+    if (IsFaulty(line, FindDisplayMarker(line, 0), matcher)) {
       Report(number, line, out);
     }
   }

@@ -14,12 +14,14 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfText = '\x1a';
 
-// Lanes of the bytes at `at` that need a closer look: a Ctrl-Z, or a CR that no LF
-// follows. Reads the byte after the block too.
-bs::Lanes NeedsALook(const char* at) {
-  const bs::Block here = bs::Load(at);
-  const bs::Block next = bs::Load(at + 1);
-  return ((here == kCarriageReturn) & (next != kLineFeed)) | (here == kEndOfText);
+// Adds to `found` the lanes of the bytes at `at` that need a closer look: a Ctrl-Z, or
+// a CR that no LF follows. Reads the byte after the block too.
+void AddNeedsALook(const char* at, bs::Lanes& found) {
+  bs::Block here;
+  bs::Block next;
+  bs::Load(at, here);
+  bs::Load(at + 1, next);
+  found |= ((here == kCarriageReturn) & (next != kLineFeed)) | (here == kEndOfText);
 }
 
 // Where the first byte that needs a closer look stands in data[0, size), or `size`.
@@ -30,8 +32,12 @@ std::size_t FindLoneCarriageReturnOrEnd(const char* data, std::size_t size) {
   // Four blocks per test: CR LF and LF text have neither byte, so the test almost
   // never holds.
   for (; at + kGroup < size; at += kGroup) {
-    if (bs::Any(NeedsALook(data + at) | NeedsALook(data + at + 16) | NeedsALook(data + at + 32) |
-                NeedsALook(data + at + 48))) {
+    bs::Lanes found{};
+    AddNeedsALook(data + at, found);
+    AddNeedsALook(data + at + 16, found);
+    AddNeedsALook(data + at + 32, found);
+    AddNeedsALook(data + at + 48, found);
+    if (bs::Any(found)) {
       break;
     }
   }
