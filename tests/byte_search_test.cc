@@ -42,6 +42,8 @@ TEST(ByteSearch, AgreesWithPlainSearches) {
       for (char byte : {'\n', '\x83', '\xff'}) {
         ASSERT_EQ(bs::FindLast(view, byte), view.rfind(byte)) << size << " " << round;
         ASSERT_EQ(bs::Count(view, byte), PlainCount(view, byte)) << size << " " << round;
+        ASSERT_EQ(bs::FindEither(view, byte, 'L'), view.find_first_of(std::string{byte, 'L'}))
+            << size << " " << round;
         for (std::size_t from = 0; from <= size; ++from) {
           ASSERT_EQ(bs::Find(view, byte, from), view.find(byte, from))
               << size << " " << round << " from " << from;

@@ -100,6 +100,36 @@ inline std::size_t Find(std::string_view text, char byte, std::size_t from = 0) 
   return std::string_view::npos;
 }
 
+/// The first position of `one` or `other` in `text`, or npos: one pass for both.
+inline std::size_t FindEither(std::string_view text, char one, char other) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  const auto a = static_cast<unsigned char>(one);
+  const auto b = static_cast<unsigned char>(other);
+  std::size_t at = 0;
+  for (; at + kBlockSize <= size; at += kBlockSize) {
+    Block block;
+    Load(data + at, block);
+    const Lanes hits = (block == a) | (block == b);
+    if (Any(hits)) {
+      return at + FirstLane(hits);
+    }
+  }
+  if (at > 0 && at < size) {
+    at = size - kBlockSize;
+    Block block;
+    Load(data + at, block);
+    const Lanes hits = (block == a) | (block == b);
+    return Any(hits) ? at + FirstLane(hits) : std::string_view::npos;
+  }
+  for (; at < size; ++at) {
+    if (data[at] == one || data[at] == other) {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
 /// The last position of `byte` in `text`, or npos.
 inline std::size_t FindLast(std::string_view text, char byte) {
   const char* const data = text.data();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "check/byte_search.h"
@@ -17,6 +18,13 @@ constexpr char kEndOfLine = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr std::size_t kNotFound = std::string_view::npos;
 
+// Whether `marker` stands in `text` at `at`. With a marker known at compile time the
+// comparison is of fixed length, which the compiler does without a call.
+inline bool StandsAt(std::string_view text, std::size_t at, std::string_view marker) {
+  return at <= text.size() && marker.size() <= text.size() - at &&
+         std::memcmp(text.data() + at, marker.data(), marker.size()) == 0;
+}
+
 // The first start of the display marker in `text` at or after `from`, or npos. The
 // pair of its first two bytes, 83 4C (キ), is rare in script text, so the search for it
 // skips most bytes sixteen at a time.
@@ -26,7 +34,7 @@ std::size_t FindDisplayMarker(std::string_view text, std::size_t from) {
   }
   for (std::size_t at = bs::Find(text, kDisplayMarker[1], from + 1); at != kNotFound;
        at = bs::Find(text, kDisplayMarker[1], at + 1)) {
-    if (text.substr(at - 1, kDisplayMarker.size()) == kDisplayMarker) {
+    if (StandsAt(text, at - 1, kDisplayMarker)) {
       return at - 1;
     }
   }
@@ -41,7 +49,7 @@ bool IsDisplayLineFrom(std::string_view text, std::size_t marker) {
   }
   // Every erase marker begins with a display marker: only those starts can hold one.
   for (; marker != kNotFound; marker = FindDisplayMarker(text, marker + 1)) {
-    if (text.substr(marker, kEraseMarker.size()) == kEraseMarker) {
+    if (StandsAt(text, marker, kEraseMarker)) {
       return false;
     }
   }
@@ -76,9 +84,9 @@ std::int64_t ScanLines(std::string_view bytes, Matcher& matcher, std::int64_t nu
        marker = FindDisplayMarker(bytes, from)) {
     const std::size_t before = bs::FindLast(bytes.substr(from, marker - from), kEndOfLine);
     const std::size_t begin = before == kNotFound ? from : from + before + 1;
-    const std::size_t end = bs::Find(bytes, kEndOfLine, marker);  // found: bytes end in LF
-    from = end + 1;
-    const std::string_view text = LineText(bytes.substr(begin, end - begin));
+    const LineSplit line = SplitLine(bytes.substr(begin));  // ends: bytes end in LF
+    from = begin + line.end + 1;
+    const std::string_view text = line.text;
     // No marker starts between `from` and `marker`, so this is the first of the line,
     // and of its text when the text holds all of it.
     const std::size_t first =
@@ -96,11 +104,20 @@ std::int64_t ScanLines(std::string_view bytes, Matcher& matcher, std::int64_t nu
 
 }  // namespace
 
-std::string_view LineText(std::string_view line) {
-  if (!line.empty() && line.back() == kCarriageReturn) {
-    line.remove_suffix(1);
+LineSplit SplitLine(std::string_view bytes) {
+  // One pass finds the end of the text, whichever byte ends it.
+  const std::size_t stop = bs::FindEither(bytes, kEndOfLine, '\0');
+  if (stop == kNotFound) {
+    return {bytes, kNotFound, false};
   }
-  return line.substr(0, bs::Find(line, '\0'));
+  if (bytes[stop] == '\0') {
+    return {bytes.substr(0, stop), bs::Find(bytes, kEndOfLine, stop + 1), true};
+  }
+  std::string_view text = bytes.substr(0, stop);
+  if (!text.empty() && text.back() == kCarriageReturn) {
+    text.remove_suffix(1);
+  }
+  return {text, stop, false};
 }
 
 bool IsDisplayLine(std::string_view text) {
@@ -115,13 +132,13 @@ bool LineReader::Next(std::string_view& line) {
   if (bytes.empty()) {
     return false;
   }
-  const std::size_t end = bs::Find(bytes, kEndOfLine);
-  if (end == kNotFound) {
+  const LineSplit split = SplitLine(bytes);
+  if (split.end == kNotFound) {
     return Gather(line);
   }
   // The whole line is in the reader's chunk: hand it out without copying.
-  line = LineText(bytes.substr(0, end));
-  text_.Skip(end + 1);
+  line = split.text;
+  text_.Skip(split.end + 1);
   return true;
 }
 
@@ -129,25 +146,23 @@ bool LineReader::Gather(std::string_view& line) {
   long_line_.clear();
   bool text_ended = false;  // a zero byte was met: the rest is not kept
   for (std::string_view bytes = text_.Available(); !bytes.empty(); bytes = text_.Available()) {
-    const std::size_t end = bs::Find(bytes, kEndOfLine);
-    const std::string_view part = bytes.substr(0, end);
+    const LineSplit split = SplitLine(bytes);
     if (!text_ended) {
-      const std::size_t zero = bs::Find(part, '\0');
-      text_ended = zero != kNotFound;
-      if (!Keep(part.substr(0, zero))) {
+      if (!Keep(split.text)) {
         // As at a read fault: the scan of this text ends here.
         std::string().swap(long_line_);
         failed_ = true;
         return false;
       }
+      text_ended = split.cut;
     }
-    if (end != kNotFound) {
-      text_.Skip(end + 1);
+    if (split.end != kNotFound) {
+      text_.Skip(split.end + 1);
       break;
     }
     text_.Skip(bytes.size());
   }
-  line = LineText(long_line_);
+  line = long_line_;
   return true;
 }
 

@@ -16,17 +16,28 @@ inline constexpr std::string_view kDisplayMarker = "\x83\x4C\x83\x83\x83\x89";
 /// "キャラ消去": a line holding it takes the picture away and is never checked.
 inline constexpr std::string_view kEraseMarker = "\x83\x4C\x83\x83\x83\x89\x8F\xC1\x8B\x8E";
 
-/// The text of a line, given the bytes between its start and its LF (or the end of
-/// the text): without the CR that a TextReader leaves right before an LF, and only up
-/// to the first zero byte. The bytes after that zero are neither checked nor shown.
-std::string_view LineText(std::string_view line);
+/// The first line of some bytes of text, as the tool reads lines.
+struct LineSplit {
+  /// The line's bytes before its LF, without a CR right before the LF (one that a
+  /// TextReader leaves), and only up to the first zero byte: the bytes after that zero
+  /// are neither checked nor shown.
+  std::string_view text;
+  /// Where the LF that ends the line stands, or npos when the bytes hold none (the line
+  /// runs on past them).
+  std::size_t end;
+  /// Whether a zero byte ended `text`.
+  bool cut;
+};
+
+/// Splits off the first line of `bytes`: the one statement of what a line's text is.
+LineSplit SplitLine(std::string_view bytes);
 
 /// True for a line text that must name a registered entry: it holds the display
 /// marker and not the erase marker. Bytes are compared as bytes, so a marker may begin
 /// on the second byte of a double-byte character.
 bool IsDisplayLine(std::string_view text);
 
-/// Splits text into lines at LF (0x0A) and hands out each line's LineText. Lines have
+/// Splits text into lines at LF (0x0A) and hands out each line's text. Lines have
 /// no fixed length limit. A last line without LF is a line; a text that ends in LF has
 /// no empty line after it.
 ///

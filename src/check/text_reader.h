@@ -22,7 +22,7 @@ class ByteSource {
 ///
 /// One exception saves moving every byte of a CR LF file: a CR that stands right
 /// before an LF may be left in place (it is, when both come in the same chunk). Such a
-/// CR is part of a line end for both readers of the text: LineText takes it away, and
+/// CR is part of a line end for both readers of the text: SplitLine takes it away, and
 /// the list's token reader counts it as whitespace next to the LF's. No other CR is
 /// ever delivered.
 ///
