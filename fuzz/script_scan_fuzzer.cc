@@ -1,8 +1,9 @@
 // Arbitrary bytes as a script, against a list taken from the same input: the bytes up
 // to the first Ctrl-Z are list.txt (its text ends there anyway), the bytes after it are
 // the script. Without a Ctrl-Z the list is empty and the whole input is the script.
-// The report lines are checked one by one, against a plain reading of the rules, and
-// for independence from how the file is cut into reads.
+// The report lines are checked one by one, against a plain reading of the rules, against
+// the tool's line reader taken one line at a time, and for independence from how the
+// file is cut into reads.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,22 @@ std::string Scan(const std::string& script, const PictureList& list, std::size_t
   Require(!out.failed(), "a terminal that takes everything never fails");
   Require(terminal.waits == 0, "the scan never waits for a key");
   return terminal.output;
+}
+
+// The same check through the tool's own line reader, one line at a time, with no
+// whole-chunk path: what the chunk scan must agree with.
+std::string ScanLineByLine(const std::string& script, const PictureList& list, std::size_t piece) {
+  testing_util::StringSource source(script, piece);
+  check::TextReader text(source);
+  check::LineReader lines(text);
+  std::string report;
+  std::string_view line;
+  for (std::size_t number = 1; lines.Next(line); ++number) {
+    if (check::IsDisplayLine(line) && !check::MatchesAnyEntry(line, list)) {
+      report += "  " + std::to_string(number) + ":" + std::string(line) + "\r\n";
+    }
+  }
+  return report;
 }
 
 bool Holds(std::string_view text, std::string_view part) {
@@ -115,5 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(output == ReferenceReport(script, list), "the report is the plain reading's");
   Require(output == Scan(script, list, 1 + size % 13),
           "reading in small pieces gives the same report");
+  Require(output == Scan(script, list, 16 + size % 61),
+          "reading in pieces of a few blocks gives the same report");
+  Require(output == ScanLineByLine(script, list, 1 + size % 29),
+          "the line reader alone gives the same report");
   return 0;
 }

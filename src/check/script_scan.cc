@@ -41,26 +41,21 @@ std::size_t FindDisplayMarker(std::string_view text, std::size_t from) {
   return kNotFound;
 }
 
-// IsDisplayLine for a `text` whose first display marker starts at `marker` (npos
-// for none), for a caller that has found it already.
-bool IsDisplayLineFrom(std::string_view text, std::size_t marker) {
-  if (marker == kNotFound) {
+// IsDisplayLine for a `text` whose first two display markers start at `first` and
+// `second`, for a caller that has found them already; npos, or for `second` any
+// position where the marker would not fit in `text`, when there is none.
+bool IsDisplayLineFrom(std::string_view text, std::size_t first, std::size_t second) {
+  if (first == kNotFound || StandsAt(text, first, kEraseMarker)) {
     return false;
   }
   // Every erase marker begins with a display marker: only those starts can hold one.
-  for (; marker != kNotFound; marker = FindDisplayMarker(text, marker + 1)) {
+  for (std::size_t marker = second; StandsAt(text, marker, kDisplayMarker);
+       marker = FindDisplayMarker(text, marker + 1)) {
     if (StandsAt(text, marker, kEraseMarker)) {
       return false;
     }
   }
   return true;
-}
-
-// Whether `text`, whose first display marker starts at `marker`, is a display line
-// that no entry matches: the one decision made for every line, whichever way it was
-// read.
-bool IsFaulty(std::string_view text, std::size_t marker, Matcher& matcher) {
-  return IsDisplayLineFrom(text, marker) && !matcher.Matches(text);
 }
 
 void Report(std::int64_t number, std::string_view text, console::Console& out) {
@@ -80,24 +75,28 @@ std::int64_t ScanLines(std::string_view bytes, Matcher& matcher, std::int64_t nu
                        console::Console& out) {
   std::size_t counted = 0;  // the lines before this position are in `number`
   std::size_t from = 0;     // the start of the first line not yet looked at
-  for (std::size_t marker = FindDisplayMarker(bytes, 0); marker != kNotFound;
-       marker = FindDisplayMarker(bytes, from)) {
+  std::size_t marker = FindDisplayMarker(bytes, 0);
+  while (marker != kNotFound) {
     const std::size_t before = bs::FindLast(bytes.substr(from, marker - from), kEndOfLine);
     const std::size_t begin = before == kNotFound ? from : from + before + 1;
     const LineSplit line = SplitLine(bytes.substr(begin));  // ends: bytes end in LF
     from = begin + line.end + 1;
-    const std::string_view text = line.text;
+    // One search past `marker` finds the line's second marker, if it has one, and
+    // otherwise the next line's first.
+    const std::size_t next = FindDisplayMarker(bytes, marker + 1);
     // No marker starts between `from` and `marker`, so this is the first of the line,
-    // and of its text when the text holds all of it.
+    // and of its text when the text holds all of it; `next` may lie beyond the text.
     const std::size_t first =
-        marker - begin + kDisplayMarker.size() <= text.size() ? marker - begin : kNotFound;
-    if (IsFaulty(text, first, matcher)) {
+        StandsAt(line.text, marker - begin, kDisplayMarker) ? marker - begin : kNotFound;
+    const std::size_t second = next == kNotFound ? kNotFound : next - begin;
+    if (IsDisplayLineFrom(line.text, first, second) && !matcher.Matches(line.text)) {
       number +=
           static_cast<std::int64_t>(bs::Count(bytes.substr(counted, begin - counted), kEndOfLine)) +
           1;
       counted = from;
-      Report(number, text, out);
+      Report(number, line.text, out);
     }
+    marker = next == kNotFound || next >= from ? next : FindDisplayMarker(bytes, from);
   }
   return number + static_cast<std::int64_t>(bs::Count(bytes.substr(counted), kEndOfLine));
 }
@@ -121,7 +120,9 @@ LineSplit SplitLine(std::string_view bytes) {
 }
 
 bool IsDisplayLine(std::string_view text) {
-  return IsDisplayLineFrom(text, FindDisplayMarker(text, 0));
+  const std::size_t first = FindDisplayMarker(text, 0);
+  return IsDisplayLineFrom(text, first,
+                           first == kNotFound ? kNotFound : FindDisplayMarker(text, first + 1));
 }
 
 bool LineReader::Next(std::string_view& line) {
@@ -202,7 +203,7 @@ void ScanScript(TextReader& text, Matcher& matcher, console::Console& out,
       return;
     }
     ++number;
-    if (IsFaulty(line, FindDisplayMarker(line, 0), matcher)) {
+    if (IsDisplayLine(line) && !matcher.Matches(line)) {
       Report(number, line, out);
     }
   }
