@@ -32,8 +32,14 @@ inline void Equal(const char* at, unsigned char value, Lanes& hits) {
 
 /// Whether any lane of `lanes` is set.
 inline bool Any(const Lanes& lanes) {
-  // Folding in the vector register and testing one word keeps the test out of memory
-  // on 32-bit targets, where a 64-bit word would go through the stack.
+  if constexpr (sizeof(void*) >= 8) {
+    // Two 64-bit words straight from the vector register.
+    using Words = std::uint64_t __attribute__((vector_size(16)));
+    const Words words = reinterpret_cast<Words>(lanes);
+    return (words[0] | words[1]) != 0;
+  }
+  // Folded in the vector register down to one 32-bit word: on 32-bit targets a 64-bit
+  // word would go through memory.
   using Words = std::uint32_t __attribute__((vector_size(16)));
   Words words = reinterpret_cast<Words>(lanes);
   words |= __builtin_shufflevector(words, words, 2, 3, 0, 1);
