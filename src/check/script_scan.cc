@@ -25,9 +25,9 @@ inline bool StandsAt(std::string_view text, std::size_t at, std::string_view mar
          std::memcmp(text.data() + at, marker.data(), marker.size()) == 0;
 }
 
-// The first start of the display marker in `text` at or after `from`, or npos. The
-// pair of its first two bytes, 83 4C (キ), is rare in script text, so the search for it
-// skips most bytes sixteen at a time.
+// The first start of the display marker in `text` at or after `from`, or npos. Its
+// second byte, 4C, is rare in Shift-JIS script text (the trail byte of キ and of a few
+// kanji), so the search for it skips most bytes sixteen at a time.
 std::size_t FindDisplayMarker(std::string_view text, std::size_t from) {
   if (text.size() < kDisplayMarker.size() || from > text.size() - kDisplayMarker.size()) {
     return kNotFound;
@@ -66,11 +66,11 @@ void Report(std::int64_t number, std::string_view text, console::Console& out) {
   out.EndLine();
 }
 
-// Checks the complete lines of `bytes`, which ends with LF, the line before them being
-// line `number`; returns the number of their last line. A line's text is part of its
-// bytes, so a line whose bytes hold no display marker is no display line: only the
-// lines around the markers are cut out and decided. Lines are counted, in long runs,
-// only where a report needs its number and once at the end.
+// Checks the complete lines of `bytes`, which end with LF, and returns the number of
+// their last line, given `number`, that of the line before them. A line's text is part
+// of its bytes, so a line whose bytes hold no display marker is no display line: only
+// the lines around the markers are cut out and decided. Lines are counted, in long
+// runs, only where a report needs its number and once at the end.
 std::int64_t ScanLines(std::string_view bytes, Matcher& matcher, std::int64_t number,
                        console::Console& out) {
   std::size_t counted = 0;  // the lines before this position are in `number`
@@ -80,15 +80,15 @@ std::int64_t ScanLines(std::string_view bytes, Matcher& matcher, std::int64_t nu
     const std::size_t before = bs::FindLast(bytes.substr(from, marker - from), kEndOfLine);
     const std::size_t begin = before == kNotFound ? from : from + before + 1;
     const LineSplit line = SplitLine(bytes.substr(begin));  // ends: bytes end in LF
-    from = begin + line.end + 1;
-    // One search past `marker` finds the line's second marker, if it has one, and
-    // otherwise the next line's first.
-    const std::size_t next = FindDisplayMarker(bytes, marker + 1);
     // No marker starts between `from` and `marker`, so this is the first of the line,
-    // and of its text when the text holds all of it; `next` may lie beyond the text.
+    // and of its text when the text holds all of it.
     const std::size_t first =
         StandsAt(line.text, marker - begin, kDisplayMarker) ? marker - begin : kNotFound;
+    // One search past `marker` finds the line's second marker, if it has one, and
+    // otherwise a later line's first.
+    const std::size_t next = FindDisplayMarker(bytes, marker + 1);
     const std::size_t second = next == kNotFound ? kNotFound : next - begin;
+    from = begin + line.end + 1;
     if (IsDisplayLineFrom(line.text, first, second) && !matcher.Matches(line.text)) {
       number +=
           static_cast<std::int64_t>(bs::Count(bytes.substr(counted, begin - counted), kEndOfLine)) +
