@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "check/matcher.h"
 #include "check/script_scan.h"
 #include "console/console.h"
 #include "fuzz_util.h"
-#include "scan_util.h"
 #include "test_util.h"
 
 namespace {
@@ -24,12 +24,13 @@ using fuzz_util::Require;
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-std::string Scan(const std::string& script, const PictureList& list, std::size_t piece) {
+// One matcher serves every scan of an input, as one serves every script of a run.
+std::string Scan(const std::string& script, check::Matcher& matcher, std::size_t piece) {
   testing_util::RecordingTerminal terminal;
   console::Console out(terminal);
   testing_util::StringSource source(script, piece);
   check::TextReader text(source);
-  testing_util::ScanWithList(text, list, out);
+  check::ScanScript(text, matcher, out);
   Require(!out.failed(), "a terminal that takes everything never fails");
   Require(terminal.waits == 0, "the scan never waits for a key");
   return terminal.output;
@@ -127,12 +128,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list = fuzz_util::Load(input);
     script = input.substr(cut + 1);
   }
-  std::string output = Scan(script, list, 1 << 20);
+  check::Matcher::Builder entries;
+  for (const check::StringList& entry : list) {
+    entries.Add(entry);
+  }
+  check::Matcher matcher(std::move(entries));
+  std::string output = Scan(script, matcher, 1 << 20);
   CheckReportLines(output, ReferenceLines(script).size());
   Require(output == ReferenceReport(script, list), "the report is the plain reading's");
-  Require(output == Scan(script, list, 1 + size % 13),
+  Require(output == Scan(script, matcher, 1 + size % 13),
           "reading in small pieces gives the same report");
-  Require(output == Scan(script, list, 16 + size % 61),
+  Require(output == Scan(script, matcher, 16 + size % 61),
           "reading in pieces of a few blocks gives the same report");
   Require(output == ScanLineByLine(script, list, 1 + size % 29),
           "the line reader alone gives the same report");
