@@ -27,7 +27,7 @@ TEST(FindLastByte, FindsTheLastOccurrence) {
 TEST(ProgramDirectory, CutsAtTheLastSeparator) {
   EXPECT_EQ(check::ProgramDirectory("C:\\tools\\standcheck.exe", '\\'), "C:\\tools");
   EXPECT_EQ(check::ProgramDirectory("C:\\standcheck.exe", '\\'), "C:");  // drive root
-  EXPECT_EQ(check::ProgramDirectory("standcheck", '/'), "");             // no separator at all
+  EXPECT_EQ(check::ProgramDirectory("standcheck", '/'), "");  // no separator at all
   EXPECT_EQ(check::ProgramDirectory("/usr/bin/standcheck", '/'), "/usr/bin");
   EXPECT_EQ(check::ProgramDirectory("/standcheck", '/'), "");
   EXPECT_EQ(check::ProgramDirectory("C:\\\x95\x5C\\x.exe", '\\'), "C:\\\x95\x5C");
@@ -104,7 +104,7 @@ TEST(RunCheck, WalksTheArgumentsInOrder) {
   files.files["C:\\w\\ch1.txt"] = kDisplay + " a b c\n" + kDisplay + " b a c\n";
   files.files["C:\\w\\memo.doc"] = kDisplay + "\n";
   RunResult run = RunWith(files, {"D:\\t\\standcheck.exe", "C:\\w\\ch1.txt", "C:\\w\\memo.doc",
-                                  "C:\\w\\ch9.txt", "C:\\w\\ch1.txt"});
+                            "C:\\w\\ch9.txt", "C:\\w\\ch1.txt"});
   std::string ch1 = Line("ch1.txt") + Line("  2:" + kDisplay + " b a c");
   EXPECT_EQ(run.output, kStartLines + ch1 + Line("memo.doc") + Line(console::kNotText) +
                             Line("ch9.txt") +

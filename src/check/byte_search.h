@@ -1,8 +1,9 @@
 // Byte searches over text, sixteen bytes at a time.
 //
 // The blocks are GCC/clang vector types: SSE2 on x86-64 and on i686 built with -msse2,
-// NEON on ARM, plain code on targets without a vector unit. They do not use the C
-// runtime's memchr, whose 32-bit Windows version goes a byte at a time.
+// as the Windows build is. Without a vector unit the compiler splits them into plain
+// code that is several times slower. They do not use the C runtime's memchr, whose
+// 32-bit Windows version goes a byte at a time.
 #pragma once
 
 #include <cstddef>
