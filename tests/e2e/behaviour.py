@@ -15,8 +15,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from harness import (CRLF, PROMPT, Sandbox, checked, missing, report, sj,  # noqa: E402
-                     tool_from_args)
+from harness import (CRLF, PROMPT, Sandbox, checked, first_difference, missing,  # noqa: E402
+                     report, sj, tool_from_args)
 
 # Exit status that tells ctest a test was skipped (SKIP_RETURN_CODE).
 SKIPPED = 77
@@ -125,6 +125,34 @@ def test_reader_goes_away(tool):
             proc.wait()
 
 
+def test_non_blocking_pipe_read_late(tool):
+    """A pipe in non-blocking mode whose reader starts late still gets every byte: the
+    writes that find it full go on once there is room."""
+    with Sandbox(tool, LIST, MANY) as box:
+        read_end, write_end = os.pipe()
+        os.set_blocking(write_end, False)
+        with os.fdopen(read_end, "rb", buffering=0) as reader:
+            try:
+                proc = box.popen([b"a.txt"], stdin=subprocess.PIPE, stdout=write_end,
+                                 stderr=subprocess.PIPE)
+            finally:
+                os.close(write_end)
+            try:
+                time.sleep(1)
+                out = read_until(reader, PROMPT + CRLF, 60)
+                proc.stdin.write(b"\n")
+                proc.stdin.close()
+                proc.wait(timeout=30)
+                out += reader.read()
+                expect_clean_exit(proc, proc.stderr.read())
+            finally:
+                proc.kill()
+                proc.wait()
+        lines = [report(n, FAULTY) for n in range(1, 20001)]
+        expected = checked(b"a.txt", *lines)
+        assert out == expected, first_difference(out, expected)
+
+
 def test_pipe_closed_before_start(tool):
     with Sandbox(tool, LIST, MANY) as box:
         read_end, write_end = os.pipe()
@@ -228,6 +256,7 @@ def test_read_fault_ends_the_file(tool):
 TESTS = {
     "waits_for_one_byte": (test_waits_for_one_byte, ("posix", "windows")),
     "reader_goes_away": (test_reader_goes_away, ("posix", "windows")),
+    "non_blocking_pipe_read_late": (test_non_blocking_pipe_read_late, ("posix", "windows")),
     "pipe_closed_before_start": (test_pipe_closed_before_start, ("posix", "windows")),
     "standard_output_closed": (test_standard_output_closed, ("posix", "windows")),
     "disk_full": (test_disk_full, ("posix", "windows")),
