@@ -242,6 +242,8 @@ TEST(WriteStandardOutput, GoesOnWhenANonBlockingPipeTakesPart) {
     }
   });
   bool written = platform::WriteStandardOutput(piece.data(), piece.size());
+  // The reader gets the end of the pipe once it has read what was written.
+  StandardPipe::CloseEnd(out.write_);
   reader.join();
   EXPECT_TRUE(written);
   EXPECT_EQ(got.size(), piece.size());
