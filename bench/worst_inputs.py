@@ -202,7 +202,7 @@ def suffix_chain(list_path, script_path):
     with open(list_path, "wb") as f:
         for i in range(200):
             f.write(word[i:] + b" " + word[i:] + b" #" + CRLF)
-    line = SHOW + word * 20000  # 4 MB
+    line = SHOW + word * 80000  # 16 MB
     return write_lines(script_path, [(line, True)] * 2 + [(line + b" #", False)])
 
 
@@ -272,8 +272,8 @@ CASES = [
     Case("first_tokens_160k", "160,000 entries (t_i, b, c), one line of every t_i",
          first_tokens(160000)),
     Case("nested_runs", "a .. a^200 against 8 MiB of a", nested_runs, plain_wine=0.99),
-    Case("suffix_chain", "the 200 suffixes of a word against the word repeated",
-         suffix_chain, plain_wine=0.79),
+    Case("suffix_chain", "the 200 suffixes of a word against 16 MB lines of it",
+         suffix_chain, plain_wine=3.65),
     Case("dense_lines", "lines of 9,000 tokens; 4,900 candidate entries per line",
          dense_lines, plain_wine=4.56),
     Case("repeated_token", "one token 10 million times in a line", repeated_token,
