@@ -359,7 +359,8 @@ def main():
         return
     if args.worst:
         import worst_inputs
-        sys.exit(worst_inputs.benchmark(args))
+        sys.exit(worst_inputs.benchmark(args, Wine(args.exe, args.wine_emulator)
+                                        if args.exe else None))
     if args.smoke:
         size, check_size, runs, large = 2 * MB, 1 * MB, 1, 0
         configs = args.configs or SMOKE_CONFIGS

@@ -364,32 +364,38 @@ def measure(argv, cwd, out_path, seconds_limit, bytes_limit, env=None):
     return Measured(output, error, proc.returncode, seconds, peak, stopped)
 
 
-def benchmark(args):
-    """run.py --worst: each case once with the tool and once with the reference."""
+def benchmark(args, wine=None):
+    """run.py --worst: each case once with the tool and once with the reference, and
+    with the .exe under `wine` when given (wine's start-up included)."""
     names = args.cases or [case.name for case in CASES]
     scratch = os.path.join(os.path.abspath(args.scratch), "worst")
     limit = args.worst_memory_mb * MIB
-    print("| input | standcheck s | standcheck peak MiB | reference s | reference peak MiB "
-          "| output |")
-    print("|---|---:|---:|---:|---:|---|")
+    builds = [("standcheck", args.tool, None), ("reference", args.reference, None)]
+    if wine:
+        builds.append(("standcheck.exe", wine.exe, wine))
+    print("| input | " + " | ".join(f"{label} s | {label} peak MiB" for label, _, _ in builds) +
+          " | output |")
+    print("|---|" + "---:|---:|" * len(builds) + "---|")
     failed = 0
     for name in names:
         case = BY_NAME[name]
         folder = os.path.join(scratch, name)
         expected = prepare(case, folder)
         cells, verdicts = [], []
-        for label, binary in (("standcheck", args.tool), ("reference", args.reference)):
+        for label, binary, emulator in builds:
             program = os.path.join(folder, label)
             shutil.copy2(binary, program)
-            run = measure([program, "s.txt"], folder, os.path.join(folder, label + ".out"),
-                          args.worst_timeout, limit)
+            argv = emulator.argv(program, ["s.txt"]) if emulator else [program, "s.txt"]
+            run = measure(argv, folder, os.path.join(folder, label + ".out"),
+                          args.worst_timeout, limit, emulator.env if emulator else None)
             if run.stopped:
                 cells += [f"({run.stopped})", f"{run.peak / MIB:.0f}"]
                 verdicts.append(f"{label} {run.stopped}")
                 continue
             cells += [f"{run.seconds:.2f}", f"{run.peak / MIB:.0f}"]
-            if run.output != expected:
-                verdicts.append(f"{label} differs")
+            if run.output != expected or run.error:
+                verdicts.append(f"{label} differs" if run.output != expected
+                                else f"{label} wrote to standard error")
         failed += bool(verdicts)
         print(f"| {case.about} | {' | '.join(cells)} | "
               f"{'; '.join(verdicts) or 'equal, as expected'} |", flush=True)
