@@ -30,7 +30,8 @@ are the small-vocabulary corpora of the first benchmarks).
 kept alive, medians of interleaved rounds of the Linux build, the .exe and the .exe on
 a one-line script (wine's start-up, subtracted), and the ratio .exe/Linux.
 --worst runs the worst-case inputs of worst_inputs.py instead: time, peak RSS and
-output of the tool beside the reference on each.
+output of the tool beside the reference on each (and of the .exe, with --exe); a run
+past --worst-timeout or --worst-memory-mb is stopped there.
 --smoke runs a few small corpora once each, without hyperfine: seconds, for CI.
 """
 
@@ -291,6 +292,18 @@ def machine():
     return f"{model}, nproc {os.cpu_count()}"
 
 
+def check_shape(config, facts):
+    """A realistic corpus has thousands of distinct tokens at 5,000 entries and 30-60 %
+    of its display lines distinct (a little more on the small corpora of --smoke)."""
+    if not config.startswith("realistic"):
+        return
+    entries = CONFIGS[config][1]
+    tokens, distinct = int(facts["tokens"]), float(facts["distinct"])
+    if tokens < entries // 5 or not 30 <= distinct <= 66:
+        sys.exit(f"{config}: {tokens} tokens, {distinct} % distinct display lines: "
+                 f"not the realistic shape")
+
+
 def mib(kib):
     return f"{kib / 1024:.1f}"
 
@@ -393,6 +406,7 @@ def main():
 
         folder = os.path.join(scratch, f"{config}-s{size // MB}")
         facts = generate(args.generator, folder, config, size)
+        check_shape(config, facts)
         tool = install(args.tool, folder, "standcheck")
         medians = time_interleaved(folder, tool, runs, args.smoke)
         rss = peak_rss(folder, commands(tool))
