@@ -49,8 +49,8 @@ def expected_output(script_name, reports):
 
 
 def write_lines(path, lines):
-    """Writes CR LF lines; returns the report lines for those that `faulty` marks.
-    `lines` holds (text, faulty) pairs."""
+    """Writes (text, faulty) pairs as CR LF lines; returns the report lines of the
+    faulty ones."""
     reports = []
     with open(path, "wb") as f:
         for number, (text, faulty) in enumerate(lines, 1):
@@ -287,8 +287,7 @@ BY_NAME = {case.name: case for case in CASES}
 
 
 def prepare(case, folder):
-    """Writes the case into `folder` (list.txt, s.txt) unless it is there already;
-    returns the expected output."""
+    """Writes the case into `folder` (list.txt, s.txt); returns the expected output."""
     os.makedirs(folder, exist_ok=True)
     list_path = os.path.join(folder, "list.txt")
     script_path = os.path.join(folder, "s.txt")
