@@ -6,12 +6,16 @@ on its wall time and peak memory, its output compared byte for byte.
                  [--emulator CMD] [NAME ...]
   worst_cases.py --list
 
+That the bounds can be met is checked by pointing --tool at the reference build itself
+(and, under wine, at the plain chain built as an .exe): every case passes but
+first_tokens_scale, where the plain chain grows quadratically.
+
 With --reference (the plain-chain build, natively) the bounds are relative to that
 build's own cost on the same input, measured here: at most 3 times its time plus 1 s,
-at most twice its peak memory plus 32 MiB. The plain chain is the floor any engine has
-to meet (it holds the longest line and a table about five times the list); the factors
-leave room for an index that is larger than its table, and the constants for start-up,
-a cold page cache and a machine shared with other jobs.
+at most twice its peak memory plus 32 MiB. The plain chain's cost is about what the
+input needs (it holds the longest line and a table about five times the list); the
+factors leave room for an index larger than its table, the constants for start-up, a
+cold page cache and a machine shared with other jobs.
 
 Without it (the .exe under wine, where no reference build runs beside it) the bounds
 are absolute: time at most 2 s plus 1 s per 20 MB of input (list and script), or 3
