@@ -151,7 +151,20 @@ struct Project {
   std::vector<std::string> name, pose, expression;
   std::vector<Entry> list;
   std::vector<Entry> missing;
+  // list[first_of_name[n]] is the first entry of character n, first_of_name[n + 1] one
+  // past its last (the list is sorted by character).
+  std::vector<std::size_t> first_of_name;
 };
+
+inline void IndexByName(Project& project) {
+  project.first_of_name.assign(project.name.size() + 1, project.list.size());
+  for (std::size_t i = project.list.size(); i-- > 0;) {
+    project.first_of_name[project.list[i].name] = i;
+  }
+  for (std::size_t n = project.name.size(); n-- > 0;) {
+    project.first_of_name[n] = std::min(project.first_of_name[n], project.first_of_name[n + 1]);
+  }
+}
 
 inline Project MakeProject(std::size_t entries, Random& random) {
   const double root = std::cbrt(static_cast<double>(std::max<std::size_t>(entries, 8)));
@@ -187,6 +200,7 @@ inline Project MakeProject(std::size_t entries, Random& random) {
   std::sort(project.list.begin(), project.list.end(), [](const Entry& a, const Entry& b) {
     return std::tie(a.name, a.pose, a.expression) < std::tie(b.name, b.pose, b.expression);
   });
+  IndexByName(project);
   return project;
 }
 
@@ -198,6 +212,121 @@ inline std::string DisplayLine(const Project& project, const Entry& e, Random& r
   if (Chance(random, 0.3)) {
     line += " ";
     line += kPositions[Pick(random, 3)];
+  }
+  return line;
+}
+
+// The distinct tokens a realistic list of `entries` entries has by default: about 3,000
+// at 5,000 entries (many characters, each with costumes and expressions of their own),
+// growing a little slower than the list.
+inline std::size_t DefaultTokens(std::size_t entries) {
+  return std::max<std::size_t>(
+      16, static_cast<std::size_t>(3000 * std::pow(static_cast<double>(entries) / 5000, 0.8)));
+}
+
+// A realistic project: about `tokens` distinct tokens. Characters draw their costumes and
+// expressions from two shared pools (a pool token is used by one and a half characters
+// on average, as 制服 or 笑顔 are), and each character registers a sample of its own
+// costume × expression combinations. `missing` holds combinations of the same kind that
+// the list lacks.
+inline Project MakeRealisticProject(std::size_t entries, std::size_t tokens, Random& random) {
+  entries = std::max<std::size_t>(entries, 1);
+  const std::size_t names = std::max<std::size_t>(
+      1, std::min(static_cast<std::size_t>(std::ceil(2 * std::cbrt(entries))), tokens / 4));
+  const std::size_t rest = std::max<std::size_t>(tokens, names + 2) - names;
+  const std::size_t poses = std::max<std::size_t>(1, rest * 3 / 10);
+  const std::size_t expressions = std::max<std::size_t>(1, rest - poses);
+  const std::size_t per_name = (entries + names - 1) / names;
+  // Costumes and expressions per character, so that the pools are covered and each
+  // character has room for its entries.
+  std::size_t k = std::min(poses, (3 * poses + 2 * names - 1) / (2 * names));
+  std::size_t m = std::min(expressions, (3 * expressions + 2 * names - 1) / (2 * names));
+  while (k * m < per_name + per_name / 3 && (k < poses || m < expressions)) {
+    k = std::min(poses, k + 1 + k / 8);
+    m = std::min(expressions, m + 1 + m / 8);
+  }
+  Project project;
+  Vocabulary vocabulary(random);
+  for (std::size_t i = 0; i < names; ++i) {
+    project.name.push_back(vocabulary.Name());
+  }
+  for (std::size_t i = 0; i < poses; ++i) {
+    project.pose.push_back(vocabulary.Pose());
+  }
+  for (std::size_t i = 0; i < expressions; ++i) {
+    project.expression.push_back(vocabulary.Expression(project.expression));
+  }
+  std::vector<std::uint32_t> pose_order(poses), expression_order(expressions);
+  for (std::size_t i = 0; i < poses; ++i) {
+    pose_order[i] = static_cast<std::uint32_t>(i);
+  }
+  for (std::size_t i = 0; i < expressions; ++i) {
+    expression_order[i] = static_cast<std::uint32_t>(i);
+  }
+  std::shuffle(pose_order.begin(), pose_order.end(), random);
+  std::shuffle(expression_order.begin(), expression_order.end(), random);
+  auto key = [](std::uint32_t n, std::uint32_t p, std::uint32_t e) {
+    return (static_cast<std::uint64_t>(n) << 42) | (static_cast<std::uint64_t>(p) << 21) | e;
+  };
+  std::unordered_set<std::uint64_t> registered;
+  // A character's costume j is pose_order[(n * k + j) % poses]: consecutive windows of
+  // the shuffled pool, so every pool token belongs to some character.
+  auto pose_of = [&](std::size_t n, std::size_t j) { return pose_order[(n * k + j) % poses]; };
+  auto expression_of = [&](std::size_t n, std::size_t j) {
+    return expression_order[(n * m + j) % expressions];
+  };
+  for (std::size_t n = 0; n < names; ++n) {
+    const std::size_t want = std::min(k * m, entries / names + (n < entries % names ? 1 : 0));
+    for (std::size_t have = 0; have < want;) {
+      const auto p = pose_of(n, Pick(random, k));
+      const auto e = expression_of(n, Pick(random, m));
+      if (registered.insert(key(static_cast<std::uint32_t>(n), p, e)).second) {
+        project.list.push_back({static_cast<std::uint32_t>(n), p, e});
+        ++have;
+      }
+    }
+  }
+  const std::size_t missing = std::min<std::size_t>(std::max<std::size_t>(256, entries / 10),
+                                                    names * k * m - project.list.size());
+  for (std::size_t tries = 0; project.missing.size() < missing && tries < 20 * missing; ++tries) {
+    const auto n = static_cast<std::uint32_t>(Pick(random, names));
+    const auto p = pose_of(n, Pick(random, k));
+    const auto e = expression_of(n, Pick(random, m));
+    if (registered.insert(key(n, p, e)).second) {
+      project.missing.push_back({n, p, e});
+    }
+  }
+  std::sort(project.list.begin(), project.list.end(), [](const Entry& a, const Entry& b) {
+    return std::tie(a.name, a.pose, a.expression) < std::tie(b.name, b.pose, b.expression);
+  });
+  IndexByName(project);
+  return project;
+}
+
+inline const std::string kPlace = "\x88\xCA\x92\x75";                   // 位置
+inline const std::string kTime = "\x8E\x9E\x8A\xD4";                    // 時間
+inline const std::string kLayer = "\x83\x8C\x83\x43\x83\x84";           // レイヤ
+inline const std::string kFade = "\x83\x74\x83\x46\x81\x5B\x83\x68";    // フェード
+inline const char* const kDepths[] = {"\x89\x9C", "\x8E\xE8\x91\x4F"};  // 奥 手前
+
+// A display line with the parameters scripts put after the tokens. `fresh` lines carry
+// a position, a fade time and a layer drawn from ranges wide enough that the line occurs
+// once in a script; the others carry at most a named position or depth, and recur.
+inline std::string ParameterisedDisplayLine(const Project& project, const Entry& e, bool fresh,
+                                            Random& random) {
+  std::string line = kAt + kDisplay + " " + project.name[e.name] + " " + project.pose[e.pose] +
+                     " " + project.expression[e.expression];
+  if (fresh) {
+    line += " " + kPlace + "=" + std::to_string(Pick(random, 1280)) + "," +
+            std::to_string(Pick(random, 720)) + " " + kFade + "=" +
+            std::to_string(Pick(random, 3000)) + " " + kLayer + "=" +
+            std::to_string(Pick(random, 16));
+    if (Chance(random, 0.3)) {
+      line += " " + kTime + "=" + std::to_string(Pick(random, 10000));
+    }
+  } else if (Chance(random, 0.4)) {
+    line += " ";
+    line += Chance(random, 0.8) ? kPositions[Pick(random, 3)] : kDepths[Pick(random, 2)];
   }
   return line;
 }

@@ -43,15 +43,12 @@ void Scan(check::TextReader& text, const check::PictureList& list, console::Cons
 
 int main(int argc, char** argv) {
   platform::InitProcess();
-  const char separator = platform::kPathSeparator;
-  std::string list_path =
-      check::ProgramDirectory(platform::ExecutablePath(argc > 0 ? argv[0] : nullptr), separator);
-  list_path += separator;
-  list_path += "list.txt";
-  system_io::SystemFiles files;
+  const check::PathSyntax syntax = system_io::SystemPathSyntax();
+  system_io::SystemFiles files(platform::ExecutablePath(argc > 0 ? argv[0] : nullptr),
+                               std::vector<platform::NativeName>(argv, argv + argc));
   system_io::SystemTerminal terminal;
   console::Console out(terminal);
-  std::unique_ptr<check::ByteSource> list_file = files.Open(list_path);
+  std::unique_ptr<check::ByteSource> list_file = files.OpenBesideProgram("list.txt");
   if (!list_file) {
     out.WriteText(console::kListMissing);
     out.EndLine();
@@ -70,7 +67,7 @@ int main(int argc, char** argv) {
     list_file.reset();
     for (int i = 1; i < argc; ++i) {
       const std::string path = argv[i];
-      std::string_view heading = check::FileHeading(path, separator);
+      std::string_view heading = check::FileHeading(path, syntax);
       out.WriteText(heading);
       out.EndLine();
       if (heading.find(".txt") == std::string_view::npos) {
@@ -78,7 +75,7 @@ int main(int argc, char** argv) {
         out.EndLine();
         continue;
       }
-      std::unique_ptr<check::ByteSource> file = files.Open(path);
+      std::unique_ptr<check::ByteSource> file = files.OpenArgument(static_cast<std::size_t>(i));
       if (!file) {
         out.WriteText(console::kIndent);
         out.WriteText(path);

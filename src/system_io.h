@@ -3,7 +3,9 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "check/check_run.h"
 #include "check/text_reader.h"
@@ -22,17 +24,39 @@ class SystemFile : public check::ByteSource {
   platform::InputFile file_;
 };
 
-/// Files opened by path for reading only; null when a file does not open.
+/// The files of one run, opened for reading only by the names the platform gave: the
+/// program's own path and the command-line arguments, in the system's spelling.
 class SystemFiles : public check::FileOpener {
  public:
-  std::unique_ptr<check::ByteSource> Open(const std::string& path) override {
+  SystemFiles(platform::NativeName program, std::vector<platform::NativeName> arguments)
+      : program_(std::move(program)), arguments_(std::move(arguments)) {}
+
+  std::unique_ptr<check::ByteSource> OpenBesideProgram(std::string_view name) override {
+    return Open(platform::PathBeside(program_, name));
+  }
+  /// Null also for an index beyond the arguments.
+  std::unique_ptr<check::ByteSource> OpenArgument(std::size_t index) override {
+    return index < arguments_.size() ? Open(arguments_[index]) : nullptr;
+  }
+
+  /// The file `path`; null when it does not open.
+  static std::unique_ptr<check::ByteSource> Open(const platform::NativeName& path) {
     platform::InputFile file;
     if (!file.Open(path)) {
       return nullptr;
     }
     return std::make_unique<SystemFile>(std::move(file));
   }
+
+ private:
+  platform::NativeName program_;
+  std::vector<platform::NativeName> arguments_;
 };
+
+/// How this platform reads the shown bytes of a path.
+inline check::PathSyntax SystemPathSyntax() {
+  return check::PathSyntax{platform::kPathSeparator, platform::IsLeadByte};
+}
 
 /// Standard output and standard input of the process.
 class SystemTerminal : public console::Terminal {

@@ -15,41 +15,65 @@ using testing_util::RecordingTerminal;
 
 const std::string kDisplay = "\x83\x4c\x83\x83\x83\x89";
 
-TEST(FindLastByte, FindsTheLastOccurrence) {
-  EXPECT_EQ(check::FindLastByte("a/b/c", '/'), 3u);
-  EXPECT_EQ(check::FindLastByte("/", '/'), 0u);
-  EXPECT_EQ(check::FindLastByte("abc", '/'), std::nullopt);
-  EXPECT_EQ(check::FindLastByte("", '/'), std::nullopt);
-  // A trail byte 0x5C is a backslash like any other.
-  EXPECT_EQ(check::FindLastByte("C:\\\x95\x5C.txt", '\\'), 4u);
+// Lead bytes of code page 932, the Windows ANSI code page the tool's users have.
+bool IsCodePage932LeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
-TEST(ProgramDirectory, CutsAtTheLastSeparator) {
-  EXPECT_EQ(check::ProgramDirectory("C:\\tools\\standcheck.exe", '\\'), "C:\\tools");
-  EXPECT_EQ(check::ProgramDirectory("C:\\standcheck.exe", '\\'), "C:");  // drive root
-  EXPECT_EQ(check::ProgramDirectory("standcheck", '/'), "");  // no separator at all
-  EXPECT_EQ(check::ProgramDirectory("/usr/bin/standcheck", '/'), "/usr/bin");
-  EXPECT_EQ(check::ProgramDirectory("/standcheck", '/'), "");
-  EXPECT_EQ(check::ProgramDirectory("C:\\\x95\x5C\\x.exe", '\\'), "C:\\\x95\x5C");
+const check::PathSyntax kSlash{'/'};
+const check::PathSyntax kBackslashBytes{'\\'};  // every byte on its own
+const check::PathSyntax kCodePage932{'\\', IsCodePage932LeadByte};
+
+TEST(FindLastSeparator, ReadsThePathAsThePlatformDoes) {
+  struct {
+    const char* path;
+    const check::PathSyntax& syntax;
+    std::optional<std::size_t> last;
+  } cases[] = {
+      {"a/b/c", kSlash, 3},
+      {"/", kSlash, 0},
+      {"abc", kSlash, std::nullopt},
+      {"", kSlash, std::nullopt},
+      {"sub/a\\b", kSlash, 3},
+      {"C:\\\x95\x5C.txt", kBackslashBytes, 4},  // 表: its 5C is a byte like any other
+      {"C:\\work\\ch1.txt", kCodePage932, 7},
+      {"C:\\\x95\x5C.txt", kCodePage932, 2},                     // C:\表.txt
+      {"\x95\x5C", kCodePage932, std::nullopt},                  // 表
+      {"\x83\x5C\x94\x5C\x8F\x5C", kCodePage932, std::nullopt},  // ソ能十
+      {"\x81\x5C\\", kCodePage932, 2},                           // ― and a separator
+      // メ is 83 81: its second byte is in the lead range, so only a walk from the start
+      // sees that the 5C after it stands alone.
+      {"\x83\x81\\a.txt", kCodePage932, 2},
+      {"\xB1\\a.txt", kCodePage932, 1},  // half-width ｱ is one byte
+      {"a\\\x95", kCodePage932, 1},      // a lead byte at the end stands alone
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(check::FindLastSeparator(c.path, c.syntax), c.last) << c.path;
+  }
 }
 
 TEST(FileHeading, IsThePartAfterTheLastSeparator) {
   struct {
     const char* path;
-    char separator;
+    const check::PathSyntax& syntax;
     const char* heading;
   } cases[] = {
-      {"C:\\work\\ch1.txt", '\\', "ch1.txt"},
-      {"ch1.txt", '\\', "ch1.txt"},
-      {"C:/work/ch1.txt", '\\', "C:/work/ch1.txt"},
-      {"C:\\work\\", '\\', ""},
-      {"", '\\', ""},
-      {"C:\\old.txt\\readme", '\\', "readme"},
-      {"C:\\\x95\x5C.txt", '\\', ".txt"},  // the trail byte of 表 cuts too
-      {"sub/a\\b.txt", '/', "a\\b.txt"},
+      {"C:\\work\\ch1.txt", kCodePage932, "ch1.txt"},
+      {"ch1.txt", kCodePage932, "ch1.txt"},
+      {"C:/work/ch1.txt", kCodePage932, "C:/work/ch1.txt"},
+      {"C:\\work\\", kCodePage932, ""},
+      {"", kCodePage932, ""},
+      {"C:\\old.txt\\readme", kCodePage932, "readme"},
+      {"\x97\x5C\x92\xE8\x95\x5C.txt", kCodePage932, "\x97\x5C\x92\xE8\x95\x5C.txt"},  // 予定表.txt
+      // ソフト表\表ルート.txt
+      {"\x83\x5C\x83\x74\x83\x67\x95\x5C\\\x95\x5C\x83\x8B\x81\x5B\x83\x67.txt", kCodePage932,
+       "\x95\x5C\x83\x8B\x81\x5B\x83\x67.txt"},
+      {"C:\\w\\\x88\xEA\x97\x97\x95\x5C", kCodePage932, "\x88\xEA\x97\x97\x95\x5C"},  // 一覧表
+      {"C:\\\x95\x5C.txt", kBackslashBytes, ".txt"},
+      {"sub/a\\b.txt", kSlash, "a\\b.txt"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(check::FileHeading(c.path, c.separator), c.heading) << c.path;
+    EXPECT_EQ(check::FileHeading(c.path, c.syntax), c.heading) << c.path;
   }
 }
 
@@ -61,10 +85,15 @@ struct RunResult {
   int status;
 };
 
+// Runs with the program in `files.program_directory`; the arguments are shown and
+// opened alike unless `files.arguments` was set.
 RunResult RunWith(MemoryFiles files, std::vector<std::string> args) {
+  if (files.arguments.empty()) {
+    files.arguments = args;
+  }
   RecordingTerminal terminal;
   console::Console out(terminal);
-  int status = check::RunCheck(args, '\\', files, out);
+  int status = check::RunCheck(args, kCodePage932, files, out);
   return {terminal.output, terminal.output_at_wait, files.opened, terminal.waits, status};
 }
 
@@ -74,6 +103,7 @@ const std::string kStartLines = Line(console::kStart) + "\r\n";
 
 TEST(RunCheck, ListMissingComesFirst) {
   MemoryFiles files;
+  files.program_directory = "C:\\tool";
   files.files["C:\\w\\a.txt"] = kDisplay + "\n";
   RunResult run = RunWith(files, {"C:\\tool\\standcheck.exe", "C:\\w\\a.txt"});
   EXPECT_EQ(run.output, Line(console::kListMissing) + kClosing);
@@ -84,6 +114,7 @@ TEST(RunCheck, ListMissingComesFirst) {
 
 TEST(RunCheck, NoFiles) {
   MemoryFiles files;
+  files.program_directory = "C:\\tool";
   files.files["C:\\tool\\list.txt"] = "a b c\n";
   RunResult run = RunWith(files, {"C:\\tool\\standcheck.exe"});
   EXPECT_EQ(run.output, Line(console::kNoFiles) + kClosing);
@@ -91,20 +122,14 @@ TEST(RunCheck, NoFiles) {
   EXPECT_EQ(run.status, 0);
 }
 
-TEST(RunCheck, ListNextToADriveRootProgram) {
-  MemoryFiles files;
-  files.files["C:\\list.txt"] = "";
-  RunResult run = RunWith(files, {"C:\\standcheck.exe"});
-  EXPECT_EQ(run.output, Line(console::kNoFiles) + kClosing);
-}
-
 TEST(RunCheck, WalksTheArgumentsInOrder) {
   MemoryFiles files;
+  files.program_directory = "D:\\t";
   files.files["D:\\t\\list.txt"] = "a b c";
   files.files["C:\\w\\ch1.txt"] = kDisplay + " a b c\n" + kDisplay + " b a c\n";
   files.files["C:\\w\\memo.doc"] = kDisplay + "\n";
   RunResult run = RunWith(files, {"D:\\t\\standcheck.exe", "C:\\w\\ch1.txt", "C:\\w\\memo.doc",
-                            "C:\\w\\ch9.txt", "C:\\w\\ch1.txt"});
+                                  "C:\\w\\ch9.txt", "C:\\w\\ch1.txt"});
   std::string ch1 = Line("ch1.txt") + Line("  2:" + kDisplay + " b a c");
   EXPECT_EQ(run.output, kStartLines + ch1 + Line("memo.doc") + Line(console::kNotText) +
                             Line("ch9.txt") +
@@ -115,6 +140,22 @@ TEST(RunCheck, WalksTheArgumentsInOrder) {
   EXPECT_EQ(run.opened, (std::vector<std::string>{"D:\\t\\list.txt", "C:\\w\\ch1.txt",
                                                   "C:\\w\\ch9.txt", "C:\\w\\ch1.txt"}));
   EXPECT_EQ(run.status, 0);
+}
+
+TEST(RunCheck, OpensTheFileThatTheArgumentNames) {
+  // The shown bytes lost a character ('?'); the file is still the one the argument
+  // names, and every message shows the shown bytes.
+  MemoryFiles files;
+  files.program_directory = "C:\\t";
+  files.files["C:\\t\\list.txt"] = "a b c";
+  files.files["C:\\w\\heart.txt"] = kDisplay + " x\n";
+  files.arguments = {"C:\\t\\standcheck.exe", "C:\\w\\heart.txt", "C:\\w\\gone.txt"};
+  RunResult run = RunWith(files, {"C:\\t\\standcheck.exe", "C:\\w\\?.txt", "C:\\w\\??.txt"});
+  EXPECT_EQ(run.output,
+            kStartLines + Line("?.txt") + Line("  1:" + kDisplay + " x") + Line("??.txt") +
+                Line("  C:\\w\\??.txt" + std::string(console::kFileMissingSuffix)) + kClosing);
+  EXPECT_EQ(run.opened,
+            (std::vector<std::string>{"C:\\t\\list.txt", "C:\\w\\heart.txt", "C:\\w\\gone.txt"}));
 }
 
 }  // namespace

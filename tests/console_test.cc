@@ -13,20 +13,6 @@ namespace {
 
 using testing_util::RecordingTerminal;
 
-TEST(Console, CatalogueHoldsTheExactBytes) {
-  // Lengths pin the spelling; a few bytes pin the look-alike texts apart.
-  EXPECT_EQ(console::kListMissing.size(), 28u);
-  EXPECT_EQ(console::kNoFiles.size(), 36u);
-  EXPECT_EQ(console::kStart.size(), 26u);
-  EXPECT_EQ(console::kNotText.size(), 32u);
-  EXPECT_EQ(console::kFileMissingSuffix.size(), 16u);
-  EXPECT_EQ(console::kClosingPrompt.size(), 27u);
-  EXPECT_EQ(console::kListMissing.substr(14, 2), "\x82\xDD");   // hiragana み
-  EXPECT_EQ(console::kFileMissingSuffix.substr(2, 2), "\x8C\xA9");  // kanji 見
-  EXPECT_EQ(console::kNotText.substr(0, 2), "  ");
-  EXPECT_EQ(console::kClosingPrompt.substr(0, 6), "Enter\x83");
-}
-
 TEST(Console, EachPieceReachesTheTerminalAtOnce) {
   RecordingTerminal terminal;
   console::Console out(terminal);

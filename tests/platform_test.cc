@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+
+#include "platform/long_path.h"
 
 namespace {
 
@@ -21,10 +24,10 @@ class PlatformFiles : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  std::string Write(const std::string& name, const std::string& bytes) {
+  platform::NativeName Write(const std::string& name, const std::string& bytes) {
     fs::path path = dir_ / name;
     std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
+    return path.native();
   }
 
   static std::string ReadAll(platform::InputFile& file, std::size_t piece) {
@@ -42,7 +45,7 @@ class PlatformFiles : public ::testing::Test {
 TEST_F(PlatformFiles, ReadsEveryByteUnchanged) {
   // The file layer is binary: CR, Ctrl-Z and zero bytes are the text reader's business.
   std::string bytes("a\r\nb\x1a\0\xff\n", 8);
-  std::string path = Write("bytes.txt", bytes);
+  platform::NativeName path = Write("bytes.txt", bytes);
   for (std::size_t piece : {1, 3, 4096}) {
     platform::InputFile file;
     ASSERT_TRUE(file.Open(path));
@@ -54,10 +57,10 @@ TEST_F(PlatformFiles, ReadsEveryByteUnchanged) {
 
 TEST_F(PlatformFiles, MissingFilesAndDirectoriesDoNotOpen) {
   platform::InputFile file;
-  EXPECT_FALSE(file.Open((dir_ / "missing.txt").string()));
+  EXPECT_FALSE(file.Open((dir_ / "missing.txt").native()));
   EXPECT_FALSE(file.is_open());
   fs::create_directory(dir_ / "folder.txt");
-  EXPECT_FALSE(file.Open((dir_ / "folder.txt").string()));
+  EXPECT_FALSE(file.Open((dir_ / "folder.txt").native()));
   EXPECT_FALSE(file.is_open());
   char byte;
   EXPECT_EQ(file.Read(&byte, 1), 0u);
@@ -66,7 +69,7 @@ TEST_F(PlatformFiles, MissingFilesAndDirectoriesDoNotOpen) {
 }
 
 TEST_F(PlatformFiles, AnOpenFileMovesWithItsHandle) {
-  std::string path = Write("a.txt", "abc");
+  platform::NativeName path = Write("a.txt", "abc");
   platform::InputFile first;
   ASSERT_TRUE(first.Open(path));
   platform::InputFile second(std::move(first));
@@ -75,11 +78,41 @@ TEST_F(PlatformFiles, AnOpenFileMovesWithItsHandle) {
 }
 
 TEST(Platform, ExecutablePathNamesThisProgram) {
-  std::string path = platform::ExecutablePath("not-this");
-  ASSERT_NE(path.find(platform::kPathSeparator), std::string::npos) << path;
-  EXPECT_NE(path.find("standcheck_tests"), std::string::npos) << path;
+  platform::NativeName path = platform::ExecutablePath(nullptr);
+  std::string shown = platform::ShownBytes(path);
+  ASSERT_NE(shown.find(platform::kPathSeparator), std::string::npos) << shown;
+  EXPECT_NE(shown.find("standcheck_tests"), std::string::npos) << shown;
   platform::InputFile self;
-  EXPECT_TRUE(self.Open(path)) << path;
+  EXPECT_TRUE(self.Open(path)) << shown;
+}
+
+#ifndef _WIN32
+TEST(Platform, PathBesideTakesTheDirectoryOfTheFile) {
+  EXPECT_EQ(platform::PathBeside("/usr/bin/standcheck", "list.txt"), "/usr/bin/list.txt");
+  EXPECT_EQ(platform::PathBeside("/standcheck", "list.txt"), "/list.txt");
+  EXPECT_EQ(platform::PathBeside("/a\\b/c\\d", "list.txt"), "/a\\b/list.txt");
+}
+#endif
+
+TEST(LongPathForm, PrefixesOnlyFullPathsBeyondTheLimit) {
+  auto padded = [](std::wstring head, std::size_t length) {
+    head.resize(length, L'a');
+    return head;
+  };
+  const std::wstring at_limit = padded(L"C:\\work\\", platform::kWindowsPathLimit);
+  const std::wstring below = padded(L"C:\\work\\", platform::kWindowsPathLimit - 1);
+  EXPECT_EQ(platform::LongPathForm(below), std::nullopt);
+  EXPECT_EQ(platform::LongPathForm(at_limit), L"\\\\?\\" + at_limit);
+  const std::wstring lower = padded(L"d:\\", 379);
+  EXPECT_EQ(platform::LongPathForm(lower), L"\\\\?\\" + lower);
+  const std::wstring unc = padded(L"\\\\server\\share\\", 300);
+  EXPECT_EQ(platform::LongPathForm(unc), L"\\\\?\\UNC\\" + unc.substr(2));
+  // Already in a form the limit does not apply to, or not a full path.
+  for (const std::wstring& unchanged :
+       {padded(L"\\\\?\\C:\\", 300), padded(L"\\\\.\\pipe\\", 300), padded(L"work\\", 300),
+        padded(L"C:work\\", 300), padded(L"\\work\\", 300)}) {
+    EXPECT_EQ(platform::LongPathForm(unchanged), std::nullopt) << unchanged.size();
+  }
 }
 
 }  // namespace

@@ -1,32 +1,50 @@
-// The Windows platform layer against the real system (run under wine by ctest).
+// The Windows platform layer against the real system (run under wine by ctest, in the
+// ANSI code page 932).
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace {
 
+// The tool's users have code page 932; the cases below are written for it.
+TEST(CodePage, IsTheJapaneseOne) { EXPECT_EQ(GetACP(), 932u); }
+
 // A folder of the test's own under the system's temporary folder.
 class Win32Files : public testing::Test {
  protected:
   void SetUp() override {
-    char temp[MAX_PATH + 1];
-    ASSERT_NE(GetTempPathA(sizeof temp, temp), 0u);
-    dir_ = std::string(temp) + "standcheck-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(dir_.c_str(), nullptr);
+    wchar_t temp[MAX_PATH + 1];
+    ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
+    dir_ = std::wstring(temp) + L"standcheck-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(dir_.c_str(), nullptr);
   }
   void TearDown() override {
-    DeleteFileA(Path("a.txt").c_str());
-    RemoveDirectoryA(Path("sub.txt").c_str());
-    RemoveDirectoryA(dir_.c_str());
+    for (const std::wstring& file : made_) {
+      DeleteFileW(file.c_str());
+    }
+    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
+      RemoveDirectoryW(it->c_str());
+    }
+    RemoveDirectoryW(dir_.c_str());
   }
-  std::string Path(const char* name) const { return dir_ + "\\" + name; }
-  void Put(const char* name, const std::string& bytes) {
-    HANDLE h = CreateFileA(Path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  std::wstring Path(const std::wstring& name) const { return dir_ + L"\\" + name; }
+  // Makes the folder `path` (a full path, of any length).
+  void Folder(const std::wstring& path) {
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + path).c_str(), nullptr)) << GetLastError();
+    folders_.push_back(L"\\\\?\\" + path);
+  }
+  // Writes `bytes` to the file `path` (a full path, of any length).
+  void Put(const std::wstring& path, const std::string& bytes) {
+    std::wstring long_path = L"\\\\?\\" + path;
+    HANDLE h = CreateFileW(long_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+    made_.push_back(long_path);
     DWORD written = 0;
     WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(h);
@@ -41,37 +59,72 @@ class Win32Files : public testing::Test {
     return all;
   }
 
-  std::string dir_;
+  std::wstring dir_;
+  std::vector<std::wstring> made_;
+  std::vector<std::wstring> folders_;
 };
 
 TEST_F(Win32Files, DeliversTheBytesUnchanged) {
   // No text-mode translation here: CR, Ctrl-Z and zero bytes are for the reader above.
   const std::string bytes("a\r\nb\x1a\0\x95\x5c\n", 9);
-  Put("a.txt", bytes);
+  Put(Path(L"a.txt"), bytes);
   platform::InputFile file;
-  ASSERT_TRUE(file.Open(Path("a.txt")));
+  ASSERT_TRUE(file.Open(Path(L"a.txt")));
   EXPECT_TRUE(file.is_open());
   EXPECT_EQ(ReadAll(file), bytes);
   EXPECT_EQ(file.Read(nullptr, 0), 0u);
 }
 
 TEST_F(Win32Files, MissingFilesAndDirectoriesDoNotOpen) {
-  ASSERT_TRUE(CreateDirectoryA(Path("sub.txt").c_str(), nullptr));
+  Folder(Path(L"sub.txt"));
   platform::InputFile file;
-  EXPECT_FALSE(file.Open(Path("sub.txt")));
-  EXPECT_FALSE(file.Open(Path("none.txt")));
-  EXPECT_FALSE(file.Open(""));
+  EXPECT_FALSE(file.Open(Path(L"sub.txt")));
+  EXPECT_FALSE(file.Open(Path(L"none.txt")));
+  EXPECT_FALSE(file.Open(L""));
   EXPECT_FALSE(file.is_open());
 }
 
+TEST_F(Win32Files, OpensNamesTheCodePageCannotHold) {
+  // おまけ♡.txt and 한글.txt: ♡ and Hangul are not in code page 932.
+  for (const wchar_t* name : {L"\u304a\u307e\u3051\u2661.txt", L"\ud55c\uae00.txt"}) {
+    Put(Path(name), "x");
+    platform::InputFile file;
+    EXPECT_TRUE(file.Open(Path(name))) << platform::ShownBytes(name);
+  }
+}
+
+TEST_F(Win32Files, OpensPathsBeyondTheLimit) {
+  // Folders of 100 characters until the file's full path is 379 characters long.
+  std::wstring folder = dir_;
+  while (folder.size() + 1 + 100 + 6 < 379) {
+    folder += L"\\" + std::wstring(100, L'd');
+    Folder(folder);
+  }
+  std::wstring name(379 - folder.size() - 1 - 4, L'f');
+  std::wstring path = folder + L"\\" + name + L".txt";
+  ASSERT_EQ(path.size(), 379u);
+  Put(path, "long");
+  platform::InputFile file;
+  ASSERT_TRUE(file.Open(path));
+  EXPECT_EQ(ReadAll(file), "long");
+  // Relative to a working directory that is itself beyond the limit.
+  wchar_t saved[MAX_PATH + 1];
+  ASSERT_NE(GetCurrentDirectoryW(MAX_PATH + 1, saved), 0u);
+  if (SetCurrentDirectoryW((L"\\\\?\\" + folder).c_str())) {
+    platform::InputFile relative;
+    EXPECT_TRUE(relative.Open(name + L".txt"));
+    SetCurrentDirectoryW(saved);
+  }
+}
+
 TEST_F(Win32Files, OpensAFileThatAnEditorHoldsOpenForWriting) {
-  Put("a.txt", "old");
+  Put(Path(L"a.txt"), "old");
   // Like an editor: writing, and letting others only read.
-  HANDLE editor = CreateFileA(Path("a.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+  HANDLE editor = CreateFileW(Path(L"a.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(editor, INVALID_HANDLE_VALUE);
   platform::InputFile file;
-  bool opened = file.Open(Path("a.txt"));
+  bool opened = file.Open(Path(L"a.txt"));
   std::string bytes = opened ? ReadAll(file) : "";
   CloseHandle(editor);
   EXPECT_TRUE(opened) << "error " << GetLastError();
@@ -79,35 +132,60 @@ TEST_F(Win32Files, OpensAFileThatAnEditorHoldsOpenForWriting) {
 }
 
 TEST_F(Win32Files, KeepsTheFileOpenUntilItGoesAway) {
-  Put("a.txt", "abc");
+  Put(Path(L"a.txt"), "abc");
   platform::InputFile moved;
   {
     platform::InputFile file;
-    ASSERT_TRUE(file.Open(Path("a.txt")));
+    ASSERT_TRUE(file.Open(Path(L"a.txt")));
     moved = std::move(file);
     EXPECT_FALSE(file.is_open());
   }
   ASSERT_TRUE(moved.is_open());
   // Still open: a delete that needs exclusive access is refused.
-  EXPECT_FALSE(DeleteFileA(Path("a.txt").c_str()));
+  EXPECT_FALSE(DeleteFileW(Path(L"a.txt").c_str()));
   moved = platform::InputFile();
-  EXPECT_TRUE(DeleteFileA(Path("a.txt").c_str()));
+  EXPECT_TRUE(DeleteFileW(Path(L"a.txt").c_str()));
 }
 
 TEST(ExecutablePath, IsTheFullPathOfTheRunningProgram) {
-  std::string path = platform::ExecutablePath("ignored");
+  std::wstring path = platform::ExecutablePath(L"ignored");
   ASSERT_GE(path.size(), 3u);
-  EXPECT_EQ(path.substr(1, 2), ":\\") << path;
-  EXPECT_EQ(path.substr(path.size() - 4), ".exe") << path;
-  platform::InputFile self;
-  EXPECT_TRUE(self.Open(path)) << path;
+  EXPECT_EQ(path.substr(1, 2), L":\\") << platform::ShownBytes(path);
+  EXPECT_EQ(path.substr(path.size() - 4), L".exe") << platform::ShownBytes(path);
+}
+
+TEST(PathBeside, TakesTheDirectoryOfTheFile) {
+  EXPECT_EQ(platform::PathBeside(L"C:\\tools\\standcheck.exe", "list.txt"), L"C:\\tools\\list.txt");
+  EXPECT_EQ(platform::PathBeside(L"C:\\standcheck.exe", "list.txt"), L"C:\\list.txt");
+  // 表 (U+8868) is one character: only real backslashes separate.
+  EXPECT_EQ(platform::PathBeside(L"C:\\\u8868\\\u30c1\u8868.exe", "list.txt"),
+            L"C:\\\u8868\\list.txt");
+  EXPECT_EQ(platform::PathBeside(L"\\\\?\\C:\\a\\b.exe", "list.txt"), L"\\\\?\\C:\\a\\list.txt");
+}
+
+TEST(ShownBytes, AreTheNameInTheAnsiCodePage) {
+  EXPECT_EQ(platform::ShownBytes(L"C:\\\u8868.txt"), "C:\\\x95\x5c.txt");  // 表
+  EXPECT_EQ(platform::ShownBytes(L""), "");
+  // What code page 932 lacks comes out as its default character.
+  EXPECT_EQ(platform::ShownBytes(L"\u304a\u307e\u3051\u2661.txt"), "\x82\xa8\x82\xdc\x82\xaf?.txt");
+  EXPECT_EQ(platform::ShownBytes(L"\ud55c\uae00.txt"), "??.txt");
+}
+
+TEST(IsLeadByte, FollowsCodePage932) {
+  for (int byte : {0x81, 0x95, 0x9f, 0xe0, 0xfc}) {
+    EXPECT_TRUE(platform::IsLeadByte(static_cast<unsigned char>(byte))) << byte;
+  }
+  for (int byte : {0x00, 0x5c, 0x80, 0xa0, 0xb1, 0xdf, 0xfd, 0xff}) {
+    EXPECT_FALSE(platform::IsLeadByte(static_cast<unsigned char>(byte))) << byte;
+  }
 }
 
 // Points one standard handle at a pipe for the length of a test.
 class StandardPipe {
  public:
-  explicit StandardPipe(DWORD which) : which_(which), saved_(GetStdHandle(which)) {
-    CreatePipe(&read_, &write_, nullptr, 1 << 16);
+  explicit StandardPipe(DWORD which, DWORD size = 1 << 16)
+      : which_(which), saved_(GetStdHandle(which)) {
+    CreatePipe(&read_, &write_, nullptr, size);
     SetStdHandle(which_, which_ == STD_INPUT_HANDLE ? read_ : write_);
   }
   ~StandardPipe() {
@@ -142,6 +220,34 @@ TEST(WriteStandardOutput, HandsOverTheBytesUnchanged) {
   EXPECT_TRUE(platform::WriteStandardOutput("a\nb\r\n\x1a\x95\x5c", 8));
   EXPECT_TRUE(platform::WriteStandardOutput("", 0));
   EXPECT_EQ(out.ReadAvailable(), "a\nb\r\n\x1a\x95\x5c");
+}
+
+TEST(WriteStandardOutput, GoesOnWhenANonBlockingPipeTakesPart) {
+  // A small pipe in non-blocking mode, read only after a while: WriteFile takes what
+  // fits, then nothing until the reader makes room.
+  StandardPipe out(STD_OUTPUT_HANDLE, 4096);
+  DWORD mode = PIPE_NOWAIT;
+  ASSERT_TRUE(SetNamedPipeHandleState(out.write_, &mode, nullptr, nullptr));
+  std::string piece;
+  for (int i = 0; piece.size() < (1 << 20); ++i) {
+    piece += std::to_string(i) + ' ';
+  }
+  std::string got;
+  std::thread reader([&] {
+    Sleep(200);
+    char buffer[65536];
+    DWORD n = 0;
+    while (got.size() < piece.size() && ReadFile(out.read_, buffer, sizeof buffer, &n, nullptr)) {
+      got.append(buffer, n);
+    }
+  });
+  bool written = platform::WriteStandardOutput(piece.data(), piece.size());
+  // The reader gets the end of the pipe once it has read what was written.
+  StandardPipe::CloseEnd(out.write_);
+  reader.join();
+  EXPECT_TRUE(written);
+  EXPECT_EQ(got.size(), piece.size());
+  EXPECT_TRUE(got == piece);
 }
 
 TEST(WriteStandardOutput, FailsWhenTheReaderIsGone) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/check_run.h"
@@ -61,10 +62,18 @@ class RecordingTerminal : public console::Terminal {
   int accept_writes = 1 << 30;
 };
 
-/// Files by path, in memory; a path that is not there does not open.
+/// Files by path, in memory; a path that is not there does not open. The program lies
+/// in `program_directory` (joined to names with a backslash), and argument i names the
+/// path `arguments[i]`.
 class MemoryFiles : public check::FileOpener {
  public:
-  std::unique_ptr<check::ByteSource> Open(const std::string& path) override {
+  std::unique_ptr<check::ByteSource> OpenBesideProgram(std::string_view name) override {
+    return Open(program_directory + "\\" + std::string(name));
+  }
+  std::unique_ptr<check::ByteSource> OpenArgument(std::size_t index) override {
+    return Open(arguments.at(index));
+  }
+  std::unique_ptr<check::ByteSource> Open(const std::string& path) {
     opened.push_back(path);
     auto it = files.find(path);
     if (it == files.end()) {
@@ -73,6 +82,8 @@ class MemoryFiles : public check::FileOpener {
     return std::make_unique<StringSource>(it->second);
   }
   std::map<std::string, std::string> files;
+  std::string program_directory;
+  std::vector<std::string> arguments;
   std::vector<std::string> opened;
 };
 

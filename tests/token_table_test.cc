@@ -32,6 +32,11 @@ TEST(TokenTableTest, KeepsEveryIdThroughGrowth) {
     ASSERT_EQ(table[static_cast<std::uint32_t>(i)], "t" + std::to_string(i));
   }
   EXPECT_EQ(table.size(), 5000u);
+  const std::size_t before = table.memory_bytes();
+  table.Compact();
+  EXPECT_LT(table.memory_bytes(), before);
+  EXPECT_LE(table.memory_bytes(), table.byte_count() + 5001 * sizeof(std::size_t));
+  EXPECT_EQ(table[4999], "t4999");
 }
 
 }  // namespace

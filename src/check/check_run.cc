@@ -14,9 +14,10 @@ namespace {
 constexpr std::string_view kListFileName = "list.txt";
 constexpr std::string_view kTextFileMarker = ".txt";
 
-void CheckScript(const std::string& path, char separator, Matcher& matcher, FileOpener& files,
-                 console::Console& out) {
-  std::string_view heading = FileHeading(path, separator);
+void CheckScript(const std::vector<std::string>& args, std::size_t index, const PathSyntax& syntax,
+                 Matcher& matcher, FileOpener& files, console::Console& out) {
+  const std::string& path = args[index];
+  std::string_view heading = FileHeading(path, syntax);
   out.WriteText(heading);
   out.EndLine();
   // Only the file's own name counts: a ".txt" in a directory name does not.
@@ -25,7 +26,8 @@ void CheckScript(const std::string& path, char separator, Matcher& matcher, File
     out.EndLine();
     return;
   }
-  std::unique_ptr<ByteSource> file = files.Open(path);
+  // By the argument, not by the shown bytes: those may have lost characters.
+  std::unique_ptr<ByteSource> file = files.OpenArgument(index);
   if (!file) {
     out.WriteText(console::kIndent);
     out.WriteText(path);
@@ -39,31 +41,30 @@ void CheckScript(const std::string& path, char separator, Matcher& matcher, File
 
 }  // namespace
 
-std::optional<std::size_t> FindLastByte(std::string_view bytes, char value) {
-  std::size_t position = bytes.rfind(value);
-  if (position == std::string_view::npos) {
-    return std::nullopt;
+std::optional<std::size_t> FindLastSeparator(std::string_view path, const PathSyntax& syntax) {
+  // A byte's role depends on every byte before it (a second byte may also be a valid
+  // first byte), so the path is walked from its start, not searched from its end.
+  std::optional<std::size_t> last;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(path[i]);
+    if (syntax.is_lead_byte != nullptr && syntax.is_lead_byte(byte) && i + 1 < path.size()) {
+      ++i;
+    } else if (path[i] == syntax.separator) {
+      last = i;
+    }
   }
-  return position;
+  return last;
 }
 
-std::string ProgramDirectory(std::string_view program_path, char separator) {
-  std::optional<std::size_t> last = FindLastByte(program_path, separator);
-  return std::string(program_path.substr(0, last.value_or(0)));
-}
-
-std::string_view FileHeading(std::string_view path, char separator) {
-  std::optional<std::size_t> last = FindLastByte(path, separator);
+std::string_view FileHeading(std::string_view path, const PathSyntax& syntax) {
+  std::optional<std::size_t> last = FindLastSeparator(path, syntax);
   return last ? path.substr(*last + 1) : path;
 }
 
-int RunCheck(const std::vector<std::string>& args, char separator, FileOpener& files,
+int RunCheck(const std::vector<std::string>& args, const PathSyntax& syntax, FileOpener& files,
              console::Console& out) {
-  std::string list_path = ProgramDirectory(args.empty() ? "" : args[0], separator);
-  list_path += separator;
-  list_path += kListFileName;
   // Held until the very end: in the no-files outcome the list stays open, unread.
-  std::unique_ptr<ByteSource> list_file = files.Open(list_path);
+  std::unique_ptr<ByteSource> list_file = files.OpenBesideProgram(kListFileName);
   if (!list_file) {
     out.WriteText(console::kListMissing);
     out.EndLine();
@@ -84,7 +85,7 @@ int RunCheck(const std::vector<std::string>& args, char separator, FileOpener& f
     list_file.reset();
     Matcher matcher(std::move(entries));
     for (std::size_t i = 1; i < args.size(); ++i) {
-      CheckScript(args[i], separator, matcher, files, out);
+      CheckScript(args, i, syntax, matcher, files, out);
     }
   }
   out.WriteClosing();

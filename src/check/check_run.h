@@ -12,28 +12,46 @@
 
 namespace check {
 
-/// Opens files for the run.
+/// Opens the files of a run. The names stay with the opener, in the system's own
+/// spelling: the run asks for a file by what it is, never by bytes it built, so a name
+/// that the shown bytes cannot hold (a character outside the code page, a path too long
+/// for the system's byte calls) still opens.
 class FileOpener {
  public:
   virtual ~FileOpener() = default;
-  /// The opened file, or null when it does not open (missing, a directory, no access).
-  virtual std::unique_ptr<ByteSource> Open(const std::string& path) = 0;
+  /// The file `name` in the directory of the running program; null when it does not
+  /// open (missing, a directory, no access).
+  virtual std::unique_ptr<ByteSource> OpenBesideProgram(std::string_view name) = 0;
+  /// The file that command-line argument `index` names (1 for the first script); null
+  /// when it does not open.
+  virtual std::unique_ptr<ByteSource> OpenArgument(std::size_t index) = 0;
 };
 
-/// Position of the last byte of `bytes` equal to `value`, or none.
-std::optional<std::size_t> FindLastByte(std::string_view bytes, char value);
+/// How the platform reads a path held as bytes.
+struct PathSyntax {
+  /// The one byte that separates path components.
+  char separator;
+  /// True for a byte that begins a double-byte character: the byte after it belongs to
+  /// that character and is never a separator. Null when every byte stands alone.
+  bool (*is_lead_byte)(unsigned char byte) = nullptr;
+};
 
-/// Everything before the last `separator` of `program_path`; empty when it has none.
-std::string ProgramDirectory(std::string_view program_path, char separator);
+/// Position of the last separator of `path`, or none. The path is read from its first
+/// byte the way the platform reads it: a lead byte takes the next byte with it, so a
+/// second byte equal to the separator (the 0x5C of 表 in Shift-JIS) does not count. A
+/// lead byte at the very end stands alone.
+std::optional<std::size_t> FindLastSeparator(std::string_view path, const PathSyntax& syntax);
 
-/// `path` without everything up to and including its last `separator`.
-std::string_view FileHeading(std::string_view path, char separator);
+/// `path` without everything up to and including its last separator; all of `path`
+/// when it has none.
+std::string_view FileHeading(std::string_view path, const PathSyntax& syntax);
 
-/// The whole run. `args[0]` is the full path of the executable; the others are the
-/// script paths in command-line order. `list.txt` is looked up next to the executable.
-/// Writes the messages and reports, the closing prompt, waits for one key, and returns
-/// the exit status, which is always 0.
-int RunCheck(const std::vector<std::string>& args, char separator, FileOpener& files,
+/// The whole run. `args` are the command-line arguments as the tool shows them (prints
+/// and tests): `args[0]` names the program, the others are the script paths in order,
+/// and `files.OpenArgument(i)` opens the file of `args[i]`. `list.txt` is looked up
+/// next to the program. Writes the messages and reports, the closing prompt, waits for
+/// one key, and returns the exit status, which is always 0.
+int RunCheck(const std::vector<std::string>& args, const PathSyntax& syntax, FileOpener& files,
              console::Console& out);
 
 }  // namespace check

@@ -33,6 +33,12 @@ void TokenTable::Grow() {
   }
 }
 
+void TokenTable::Compact() {
+  slots_ = std::vector<std::uint32_t>();
+  bytes_.shrink_to_fit();
+  starts_.shrink_to_fit();
+}
+
 std::uint32_t TokenTable::Intern(std::string_view token) {
   // At most half full keeps the probe runs short.
   if (2 * (std::size_t{size()} + 1) > slots_.size()) {

@@ -9,8 +9,9 @@
 
 namespace check {
 
-/// Distinct byte strings, each under an id from 0 up, kept in one block of bytes: about
-/// the token's bytes plus twelve bytes (on 64-bit builds twenty) per distinct token.
+/// Distinct byte strings, each under an id from 0 up, kept in one block of bytes: while
+/// it takes tokens, their bytes plus 12 to 20 bytes per token (on 64-bit builds 16 to 24);
+/// once compacted, their bytes plus one offset (4 or 8 bytes) per token.
 /// The empty string is a token like any other.
 class TokenTable {
  public:
@@ -27,6 +28,16 @@ class TokenTable {
 
   /// The bytes of all tokens together.
   std::size_t byte_count() const { return bytes_.size(); }
+
+  /// Gives back what only Intern needs (the lookup slots) and the room kept for growth,
+  /// once the table is complete; Intern must not be called afterwards.
+  void Compact();
+
+  /// Bytes held, for measuring.
+  std::size_t memory_bytes() const {
+    return bytes_.capacity() + starts_.capacity() * sizeof(starts_[0]) +
+           slots_.capacity() * sizeof(slots_[0]);
+  }
 
  private:
   static constexpr std::uint32_t kFree = 0;  // slots hold id + 1

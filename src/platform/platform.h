@@ -5,12 +5,26 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
-/// The byte that separates path components: '/' on POSIX, the backslash on Windows.
-/// The program directory and every file heading are cut at its last occurrence.
+/// A character of a name in the system's own spelling: bytes on POSIX, UTF-16 code
+/// units on Windows, where only the wide calls take every name a user can make.
+#ifdef _WIN32
+using NativeChar = wchar_t;
+#else
+using NativeChar = char;
+#endif
+using NativeName = std::basic_string<NativeChar>;
+
+/// The byte that separates path components in shown names: '/' on POSIX, the
+/// backslash on Windows. File headings are cut at its last occurrence.
 extern const char kPathSeparator;
+
+/// True for a byte that begins a double-byte character in shown names: a lead byte of
+/// the ANSI code page on Windows (81-9F and E0-FC in code page 932); never on POSIX.
+bool IsLeadByte(unsigned char byte);
 
 /// Prepares the process for byte-exact console work: standard output and input in
 /// binary, and a closed pipe on standard output reported as a failed write instead of
@@ -18,9 +32,20 @@ extern const char kPathSeparator;
 /// drive without media: such a file just fails to open.
 void InitProcess();
 
+/// The bytes the tool prints and tests for `name`. On Windows: the name in the ANSI
+/// code page, each character the code page lacks replaced by its default character
+/// ('?'), which is what the system's own byte calls would have shown. On POSIX: the
+/// name itself.
+std::string ShownBytes(const NativeName& name);
+
 /// The full path of the running executable, at any length. Falls back to `argv0`
 /// when the system cannot tell.
-std::string ExecutablePath(const char* argv0);
+NativeName ExecutablePath(const NativeChar* argv0);
+
+/// The path of the file `name` (ASCII) in the directory that holds `file`: `file` cut
+/// at its last separator, then a separator and `name`. A `file` without a separator
+/// gives a separator and `name`.
+NativeName PathBeside(const NativeName& file, std::string_view name);
 
 /// A file opened for reading only. It is never created, and other programs may read
 /// and write it meanwhile. Closed when the object goes away.
@@ -34,8 +59,9 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   /// Opens an existing regular file. A missing file, a directory and a file that may
-  /// not be read all fail alike and leave the object closed.
-  bool Open(const std::string& path);
+  /// not be read all fail alike and leave the object closed. On Windows a path whose
+  /// full form is beyond the system's 260-character limit is opened by its long form.
+  bool Open(const NativeName& path);
 
   /// Reads up to `size` bytes into `buffer` and returns how many arrived. 0 means the
   /// end of the file; a read fault counts as the end too.
@@ -52,8 +78,10 @@ class InputFile {
 #endif
 };
 
-/// Hands `size` bytes to the standard output handle before it returns. False when the
-/// system reports an error or takes fewer bytes.
+/// Hands all `size` bytes to the standard output handle before it returns: a call the
+/// system takes only part of goes on with the rest, and standard output in
+/// non-blocking mode is waited for. False when the system reports an error or takes
+/// nothing at all.
 bool WriteStandardOutput(const char* data, std::size_t size);
 
 /// Reads standard input through a buffer and drops what it got: in a console this

@@ -1,9 +1,11 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <vector>
 
 #include "platform/platform.h"
@@ -12,13 +14,49 @@ namespace platform {
 
 const char kPathSeparator = '/';
 
+namespace {
+
+// The most one write(2) is handed; larger counts are not portable.
+constexpr std::size_t kMaxWrite = static_cast<std::size_t>(SSIZE_MAX);
+
+// Blocks until `fd` can take bytes again (or reports an error, which the next write
+// then shows). False when the wait itself fails.
+bool WaitUntilWritable(int fd) {
+  pollfd entry{};
+  entry.fd = fd;
+  entry.events = POLLOUT;
+  for (;;) {
+    int n = poll(&entry, 1, -1);
+    if (n > 0) {
+      return true;
+    }
+    if (n < 0 && errno != EINTR) {
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
 void InitProcess() {
   // A reader that goes away must not end the run: the write fails with EPIPE instead,
   // and the run still reaches its closing wait.
   signal(SIGPIPE, SIG_IGN);
 }
 
-std::string ExecutablePath(const char* argv0) {
+bool IsLeadByte(unsigned char) { return false; }
+
+std::string ShownBytes(const NativeName& name) { return name; }
+
+NativeName PathBeside(const NativeName& file, std::string_view name) {
+  std::size_t last = file.rfind(kPathSeparator);
+  NativeName path = file.substr(0, last == NativeName::npos ? 0 : last);
+  path += kPathSeparator;
+  path += name;
+  return path;
+}
+
+NativeName ExecutablePath(const char* argv0) {
   std::vector<char> buffer(256);
   for (;;) {
     ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -46,7 +84,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
   return *this;
 }
 
-bool InputFile::Open(const std::string& path) {
+bool InputFile::Open(const NativeName& path) {
   Close();
   int fd;
   do {
@@ -90,14 +128,29 @@ void InputFile::Close() {
 }
 
 bool WriteStandardOutput(const char* data, std::size_t size) {
-  if (size == 0) {
-    return true;
+  // Linux takes at most about 2 GiB per call, and a non-blocking pipe takes what fits:
+  // a short count is normal, and the rest goes in the next call.
+  while (size > 0) {
+    std::size_t want = size < kMaxWrite ? size : kMaxWrite;
+    ssize_t n = write(STDOUT_FILENO, data, want);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Standard output is in non-blocking mode (a shared pipe whose other user set it):
+      // wait until the reader makes room.
+      if (!WaitUntilWritable(STDOUT_FILENO)) {
+        return false;
+      }
+    } else {
+      // An error, or a call that took nothing without saying why: later calls would
+      // not do better.
+      return false;
+    }
   }
-  ssize_t n;
-  do {
-    n = write(STDOUT_FILENO, data, size);
-  } while (n < 0 && errno == EINTR);
-  return n >= 0 && static_cast<std::size_t>(n) == size;
+  return true;
 }
 
 void ReadStandardInput() {

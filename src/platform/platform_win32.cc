@@ -1,8 +1,10 @@
 #include <windows.h>
 
 #include <limits>
+#include <optional>
 #include <vector>
 
+#include "platform/long_path.h"
 #include "platform/platform.h"
 
 // mingw-w64's start-up expands wildcards in the arguments when this is non-zero. An
@@ -26,6 +28,33 @@ HANDLE StandardHandle(DWORD which) {
   return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
 }
 
+// `path` made full against the working directory, as the system would; `path` itself
+// when that fails.
+std::wstring FullPath(const std::wstring& path) {
+  std::vector<wchar_t> buffer(path.size() + MAX_PATH);
+  for (;;) {
+    DWORD size = static_cast<DWORD>(buffer.size());
+    DWORD n = GetFullPathNameW(path.c_str(), size, buffer.data(), nullptr);
+    if (n == 0) {
+      return path;
+    }
+    if (n < size) {
+      return std::wstring(buffer.data(), n);
+    }
+    // Too small: n is the size needed, terminator included.
+    buffer.resize(n);
+  }
+}
+
+// A pipe in non-blocking mode (PIPE_NOWAIT) takes nothing while it is full, and
+// WriteFile then reports success with no byte written.
+bool IsNonBlockingPipe(HANDLE handle) {
+  DWORD state = 0;
+  return GetFileType(handle) == FILE_TYPE_PIPE &&
+         GetNamedPipeHandleStateW(handle, &state, nullptr, nullptr, nullptr, nullptr, 0) &&
+         (state & PIPE_NOWAIT) != 0;
+}
+
 }  // namespace
 
 void InitProcess() {
@@ -34,23 +63,50 @@ void InitProcess() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
-std::string ExecutablePath(const char* argv0) {
-  // Deliberately small: every path over 127 bytes takes the growing branch, so it is
-  // not a branch that only long-path systems ever run.
-  std::vector<char> buffer(128);
+bool IsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
+
+std::string ShownBytes(const NativeName& name) {
+  if (name.empty()) {
+    return std::string();
+  }
+  // No flags and no default character of our own: the code page's best fit or its '?'
+  // stands for a character it lacks, as in the system's own byte view of the name.
+  int length = static_cast<int>(name.size());
+  int size = WideCharToMultiByte(CP_ACP, 0, name.data(), length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) {
+    return std::string();
+  }
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, name.data(), length, bytes.data(), size, nullptr, nullptr);
+  return bytes;
+}
+
+NativeName ExecutablePath(const wchar_t* argv0) {
+  // Deliberately small: every path over 127 characters takes the growing branch, so it
+  // is not a branch that only long-path systems ever run.
+  std::vector<wchar_t> buffer(128);
   for (;;) {
     DWORD size = static_cast<DWORD>(buffer.size());
-    DWORD n = GetModuleFileNameA(nullptr, buffer.data(), size);
+    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), size);
     if (n == 0) {
-      return argv0 ? argv0 : "";
+      return argv0 ? argv0 : L"";
     }
     if (n < size) {
-      return std::string(buffer.data(), n);
+      return NativeName(buffer.data(), n);
     }
     // A result that fills the buffer was cut short (older systems set no error code
     // for it): grow and ask again.
     buffer.resize(buffer.size() * 2);
   }
+}
+
+NativeName PathBeside(const NativeName& file, std::string_view name) {
+  // In UTF-16 a backslash is always a separator: no second byte can look like one.
+  std::size_t last = file.rfind(L'\\');
+  NativeName path = file.substr(0, last == NativeName::npos ? 0 : last);
+  path += L'\\';
+  path.append(name.begin(), name.end());
+  return path;
 }
 
 InputFile::~InputFile() { Close(); }
@@ -68,16 +124,18 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
   return *this;
 }
 
-bool InputFile::Open(const std::string& path) {
+bool InputFile::Open(const NativeName& path) {
   Close();
+  std::optional<std::wstring> long_form = LongPathForm(FullPath(path));
   // Writers keep their scripts open in an editor: sharing for writing is what lets the
   // open succeed then (a reader that denies writing fails with a sharing violation).
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileW(long_form ? long_form->c_str() : path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return false;
   }
-  // CreateFileA refuses a directory without FILE_FLAG_BACKUP_SEMANTICS; this also keeps
+  // CreateFileW refuses a directory without FILE_FLAG_BACKUP_SEMANTICS; this also keeps
   // a device or other odd handle that names a directory from counting as a file.
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(handle) == FILE_TYPE_DISK &&
@@ -125,9 +183,20 @@ bool WriteStandardOutput(const char* data, std::size_t size) {
     // WriteFile hands the bytes over unchanged: no LF to CR LF translation and no
     // code-page conversion on a file or a pipe, and the console shows them in its own
     // code page.
-    if (!WriteFile(out, data, want, &written, nullptr) || written != want) {
+    if (!WriteFile(out, data, want, &written, nullptr)) {
       return false;
     }
+    if (written == 0) {
+      // Nothing taken: a full non-blocking pipe is waited for; anything else would
+      // take nothing next time too.
+      if (!IsNonBlockingPipe(out)) {
+        return false;
+      }
+      Sleep(1);
+      continue;
+    }
+    // A short count is no failure (a non-blocking pipe takes what fits): go on with
+    // the rest.
     data += written;
     size -= written;
   }

@@ -11,12 +11,13 @@ import os
 import select
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from harness import (CRLF, PROMPT, Sandbox, checked, missing, report, sj,  # noqa: E402
-                     tool_from_args)
+from harness import (CRLF, PROMPT, START, Sandbox, checked, first_difference, missing,  # noqa: E402
+                     report, sj, tool_from_args)
 
 # Exit status that tells ctest a test was skipped (SKIP_RETURN_CODE).
 SKIPPED = 77
@@ -26,6 +27,7 @@ class Skip(Exception):
     """The test cannot be made on this machine; the message says why."""
 
 LIST = sj("美咲 制服 笑顔\n")
+DISPLAY = sj("キャラ")
 FAULTY = sj("キャラ 蓮 私服 泣き")
 # Enough report lines to fill any pipe buffer, so that writes are still going on when
 # the reader goes away.
@@ -123,6 +125,34 @@ def test_reader_goes_away(tool):
         finally:
             proc.kill()
             proc.wait()
+
+
+def test_non_blocking_pipe_read_late(tool):
+    """A pipe in non-blocking mode whose reader starts late still gets every byte: the
+    writes that find it full go on once there is room."""
+    with Sandbox(tool, LIST, MANY) as box:
+        read_end, write_end = os.pipe()
+        os.set_blocking(write_end, False)
+        with os.fdopen(read_end, "rb", buffering=0) as reader:
+            try:
+                proc = box.popen([b"a.txt"], stdin=subprocess.PIPE, stdout=write_end,
+                                 stderr=subprocess.PIPE)
+            finally:
+                os.close(write_end)
+            try:
+                time.sleep(1)
+                out = read_until(reader, PROMPT + CRLF, 60)
+                proc.stdin.write(b"\n")
+                proc.stdin.close()
+                proc.wait(timeout=30)
+                out += reader.read()
+                expect_clean_exit(proc, proc.stderr.read())
+            finally:
+                proc.kill()
+                proc.wait()
+        lines = [report(n, FAULTY) for n in range(1, 20001)]
+        expected = checked(b"a.txt", *lines)
+        assert out == expected, first_difference(out, expected)
 
 
 def test_pipe_closed_before_start(tool):
@@ -225,9 +255,65 @@ def test_read_fault_ends_the_file(tool):
         assert result.stdout == expected, f"output {result.stdout!r}"
 
 
+def test_report_line_over_2_gib(tool):
+    """A report line longer than one write(2) takes (2,147,479,552 bytes on Linux) still
+    arrives whole, and the closing after it. The script comes through a named pipe, so
+    the 2 GiB line needs no disk; the output goes to a pipe and is checked as it comes."""
+    size = (1 << 31) + 4096  # bytes of the line's text: the marker, then 'a' bytes
+    with Sandbox(tool, LIST) as box:
+        fifo = os.path.join(box.work, "huge.txt")
+        os.mkfifo(fifo)
+
+        def feed():
+            piece = b"a" * (1 << 24)
+            with open(fifo, "wb") as f:
+                f.write(DISPLAY)
+                left = size - len(DISPLAY)
+                while left > 0:
+                    f.write(piece[:left])
+                    left -= len(piece)
+                f.write(b"\n")
+        feeder = threading.Thread(target=feed, daemon=True)
+        feeder.start()
+        head = START + CRLF + CRLF + b"huge.txt" + CRLF + b"  1:" + DISPLAY
+        tail = CRLF + CRLF + CRLF + PROMPT + CRLF
+        total = len(head) + size - len(DISPLAY) + len(tail)
+        proc = box.popen([b"huge.txt"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE)
+        try:
+            got = 0
+            start = b""
+            end = b""
+            while got < total:
+                if not select.select([proc.stdout], [], [], 120)[0]:
+                    raise AssertionError(f"output stopped after {got} of {total} bytes")
+                chunk = os.read(proc.stdout.fileno(), 1 << 20)
+                if not chunk:
+                    raise AssertionError(f"output ended after {got} of {total} bytes")
+                if got < len(head):
+                    start += chunk[:len(head) - got]
+                # The bytes between the head and the tail are all 'a'.
+                middle = chunk[max(0, len(head) - got):max(0, total - len(tail) - got)]
+                assert middle.count(b"a") == len(middle), f"a byte other than 'a' near {got}"
+                end = (end + chunk)[-len(tail):]
+                got += len(chunk)
+            proc.stdin.write(b"\n")
+            proc.stdin.close()
+            proc.wait(timeout=60)
+            rest = proc.stdout.read()
+            expect_clean_exit(proc, proc.stderr.read())
+        finally:
+            proc.kill()
+            proc.wait()
+        feeder.join(timeout=60)
+        assert start == head, first_difference(start, head)
+        assert end == tail and not rest, f"ends with {end!r}, then {rest[:80]!r}"
+
+
 TESTS = {
     "waits_for_one_byte": (test_waits_for_one_byte, ("posix", "windows")),
     "reader_goes_away": (test_reader_goes_away, ("posix", "windows")),
+    "non_blocking_pipe_read_late": (test_non_blocking_pipe_read_late, ("posix", "windows")),
     "pipe_closed_before_start": (test_pipe_closed_before_start, ("posix", "windows")),
     "standard_output_closed": (test_standard_output_closed, ("posix", "windows")),
     "disk_full": (test_disk_full, ("posix", "windows")),
@@ -237,18 +323,25 @@ TESTS = {
     "read_fault_ends_the_file": (test_read_fault_ends_the_file, ("posix",)),
 }
 
+# Slow ones, run with the label "slow". A 2 GiB line does not fit a 32-bit process.
+SLOW_TESTS = {
+    "report_line_over_2_gib": (test_report_line_over_2_gib, ("posix",)),
+}
+
 
 def main(argv):
-    if "--list" in argv:
-        platform = argv[argv.index("--platform") + 1] if "--platform" in argv else "posix"
-        print("\n".join(name for name, (_, where) in TESTS.items() if platform in where))
-        return 0
+    for option, table in (("--list", TESTS), ("--list-slow", SLOW_TESTS)):
+        if option in argv:
+            platform = argv[argv.index("--platform") + 1] if "--platform" in argv else "posix"
+            print("\n".join(name for name, (_, where) in table.items() if platform in where))
+            return 0
     tool, names = tool_from_args(argv)
+    everything = {**TESTS, **SLOW_TESTS}
     chosen = names or [n for n, (_, where) in TESTS.items() if tool.platform in where]
     failed = skipped = 0
     for name in chosen:
         try:
-            TESTS[name][0](tool)
+            everything[name][0](tool)
             print(f"{name}: ok")
         except Skip as reason:
             print(f"{name}: skipped: {reason}")

@@ -16,7 +16,8 @@ from harness import Sandbox, first_difference, put, sj, tool_from_args  # noqa: 
 
 
 def run_case(tool, case):
-    with Sandbox(tool, case.list_txt, case.file_bytes(), case.program_length) as box:
+    with Sandbox(tool, case.list_txt, case.file_bytes(), case.program_length, case.bin_folder,
+                 case.exe_name) as box:
         if case.list_is_dir:
             put(os.path.join(box.bin, "list.txt", "inside.txt"), b"a b c\n")
         if case.drive_root and not box.start_from_drive_root():

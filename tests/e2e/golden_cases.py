@@ -5,10 +5,11 @@ import os
 from dataclasses import dataclass, field
 from typing import Optional
 
-from harness import (LIST_MISSING, NO_FILES, NOT_TEXT, checked, closing, lines, missing,
+from harness import (LIST_MISSING, NO_FILES, NOT_TEXT, Wide, checked, closing, lines, missing,
                      report, sj)
 
 EXAMPLES = os.path.join(os.path.dirname(__file__), "..", "..", "examples")
+DIST = os.path.join(os.path.dirname(__file__), "..", "..", "dist")
 
 
 @dataclass
@@ -23,20 +24,29 @@ class Case:
     program_length: Optional[int] = None  # bytes in the tool's path, padded with folders
     drive_root: bool = False  # the tool started from the root of a drive of its own
     held_open: tuple = ()  # files another process holds open for writing during the run
+    bin_folder: str = "bin"  # the tool's folder (a text: Unix names are UTF-8)
+    exe_name: Optional[str] = None  # the tool renamed
 
     def arg_bytes(self):
-        return [a if isinstance(a, bytes) else sj(a) for a in self.args]
+        return [a if isinstance(a, (bytes, Wide)) else sj(a) for a in self.args]
 
     def file_bytes(self):
-        return {(k if isinstance(k, bytes) else sj(k)): v for k, v in self.files.items()}
+        return {(k if isinstance(k, (bytes, Wide)) else sj(k)): v for k, v in self.files.items()}
 
 
-def example_file(name):
-    with open(os.path.join(EXAMPLES, name), "rb") as f:
+def example_file(name, folder=EXAMPLES):
+    with open(os.path.join(folder, name), "rb") as f:
         return f.read()
 
 
+# What the package's sample script gives with the package's list: its usage text shows it.
+SAMPLE_OUTPUT = checked(b"sample.txt", report(5, sj("＠キャラ 美咲 笑顔 制服")),
+                        report(7, sj("＠キャラ 蓮 制服 泣き")))
+
+
 LIST = sj("美咲 制服 笑顔\n蓮 私服 普通\n")
+# Four folders of 80 characters: a script in there has a path of over 320 characters.
+DEEP = "\\".join(c * 80 for c in "defg")
 DISPLAY = sj("キャラ")
 
 
@@ -221,15 +231,46 @@ CASES = [
          list_txt=LIST,
          files={"sub/b.txt": lf("キャラ 蓮 制服 普通"), "old.txt/readme": lf("キャラ")},
          platforms=("windows",)),
-    Case("trail_byte_5c_separates",
-         # 表 is 95 5C, 能 94 5C, 予 97 5C: the heading starts after that second byte,
-         # while the file is opened by its whole name.
-         checked(b".txt", report(1, sj("キャラ 表")),
-                 sj("書き.txt"), report(1, sj("キャラ 能")),
-                 sj("紙"), NOT_TEXT,
-                 b".txt", missing(sj("予定表.txt"))),
-         args=["表.txt", "能書き.txt", "表紙", "予定表.txt"], list_txt=LIST,
-         files={"表.txt": lf("キャラ 表"), "能書き.txt": lf("キャラ 能"), "表紙": lf("キャラ")},
+    Case("trail_byte_5c_does_not_separate",
+         # 表 is 95 5C, 能 94 5C, ソ 83 5C, 十 8F 5C: that second byte is part of the
+         # character, as Windows reads the path, and only a real backslash cuts.
+         checked(sj("表.txt"), report(1, sj("キャラ 表")),
+                 sj("能書き.txt"), report(1, sj("キャラ 能")),
+                 sj("表紙"), NOT_TEXT,
+                 sj("予定表.txt"), missing(sj("予定表.txt")),
+                 sj("表ルート.txt"), report(1, sj("キャラ ルート")),
+                 sj("十.txt"), report(1, sj("キャラ 十")),
+                 sj("一覧表"), NOT_TEXT,
+                 sj("ソ"), NOT_TEXT,
+                 sj("機能"), NOT_TEXT,
+                 sj("五十"), NOT_TEXT,
+                 sj("一覧表"), NOT_TEXT),
+         args=["表.txt", "能書き.txt", "表紙", "予定表.txt", "ソフト表\\表ルート.txt",
+               "機能\\十.txt", "一覧表", "ソ", "機能", "五十", "old.txt\\一覧表"],
+         list_txt=LIST,
+         files={"表.txt": lf("キャラ 表"), "能書き.txt": lf("キャラ 能"), "表紙": lf("キャラ"),
+                "ソフト表/表ルート.txt": lf("キャラ ルート"), "機能/十.txt": lf("キャラ 十")},
+         platforms=("windows",)),
+    Case("program_name_with_trail_byte_5c",
+         # チェック表.exe in ソフト表: its list.txt is still the one beside it.
+         checked(b"a.txt", report(2, sj("キャラ 謎"))),
+         args=["a.txt"], list_txt=LIST,
+         files={"a.txt": lf("キャラ 美咲 制服 笑顔", "キャラ 謎")},
+         bin_folder="ソフト表", exe_name="チェック表.exe", platforms=("windows",)),
+    Case("program_in_a_folder_the_code_page_lacks",
+         # A folder named in Hangul (도구): code page 932 holds none of it.
+         checked(b"a.txt", report(2, sj("キャラ 謎"))),
+         args=["a.txt"], list_txt=LIST,
+         files={"a.txt": lf("キャラ 美咲 制服 笑顔", "キャラ 謎")},
+         bin_folder="도구", platforms=("windows",)),
+    Case("names_the_code_page_lacks",
+         # ♡ and Hangul open by their wide names and are shown with '?' for each.
+         checked(Wide("おまけ♡.txt").shown(), report(1, sj("キャラ おまけ")),
+                 b"??.txt", report(1, sj("キャラ 謎")),
+                 b"??.txt", missing(b"??\\??.txt")),
+         args=[Wide("おまけ♡.txt"), Wide("한글.txt"), Wide("메모\\없음.txt")], list_txt=LIST,
+         files={Wide("おまけ♡.txt"): lf("キャラ おまけ"), Wide("한글.txt"): lf("キャラ 謎"),
+                Wide("메모"): None},
          platforms=("windows",)),
     Case("program_in_a_drive_root",
          # Started as X:\standcheck.exe: list.txt is X:\list.txt.
@@ -256,7 +297,7 @@ CASES = [
                  b'say "hi".txt', missing(b'say "hi".txt'),
                  b"", NOT_TEXT,
                  b"b.txt", report(1, sj("キャラ 謎")),
-                 b"", NOT_TEXT,  # 表 before the closing quote: its 5C escapes nothing
+                 sj("x 表"), NOT_TEXT,  # 表 before the closing quote: its 5C escapes nothing
                  b"b.txt", report(1, sj("キャラ 謎"))),
          args=["my script.txt", " two  spaces .txt", "tab\there.txt", 'say "hi".txt',
                "a dir\\", "a dir\\b.txt", "x 表", "a dir\\b.txt"],
@@ -269,11 +310,16 @@ CASES = [
          args=["a.txt"], list_txt=LIST, files={"a.txt": lf("キャラ 美咲 制服 笑顔", "キャラ 謎")},
          held_open=("a.txt",), platforms=("windows",)),
 
-    # A program path longer than 255 bytes still leads to the list.txt next to it. On
-    # Windows the list path must stay under MAX_PATH (260) for CreateFileA.
-    Case("long_program_path", lines(NO_FILES) + closing(), list_txt=LIST, program_length=300,
-         platforms=("posix",)),
-    Case("long_program_path", lines(NO_FILES) + closing(), list_txt=LIST, program_length=258,
+    # A program path longer than 255 bytes still leads to the list.txt next to it; on
+    # Windows the list path is then beyond the 260-character limit of the plain calls.
+    Case("long_program_path", lines(NO_FILES) + closing(), list_txt=LIST, program_length=300),
+    # A script path beyond that limit, given whole and relative to the working directory.
+    Case("long_script_path",
+         checked(b"a.txt", report(1, sj("キャラ 謎")),
+                 b"a.txt", report(1, sj("キャラ 謎")),
+                 b"gone.txt", missing(b"@WORK@\\" + DEEP.encode() + b"\\gone.txt")),
+         args=["@WORK@\\" + DEEP + "\\a.txt", DEEP + "\\a.txt", "@WORK@\\" + DEEP + "\\gone.txt"],
+         list_txt=LIST, files={DEEP.replace("\\", "/") + "/a.txt": lf("キャラ 謎")},
          platforms=("windows",)),
 
     # The bundled example, as the README shows it.
@@ -288,4 +334,6 @@ CASES = [
          list_txt=example_file("list.txt"),
          files={"ch1.txt": example_file("ch1.txt"), "ch2.txt": example_file("ch2.txt"),
                 "notes.md": b""}),
+    Case("package_sample", SAMPLE_OUTPUT, args=["sample.txt"], list_txt=example_file("list.txt"),
+         files={"sample.txt": example_file("sample.txt", DIST)}),
 ]

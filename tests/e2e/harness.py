@@ -30,6 +30,15 @@ def sj(text):
     return text.encode("cp932")
 
 
+class Wide(str):
+    """A name given as Unicode text, for names that code page 932 cannot hold: the
+    Windows tool receives it whole through the wide calls and shows it in code page 932
+    with '?' for each character the code page lacks."""
+
+    def shown(self):
+        return self.encode("cp932", errors="replace")
+
+
 def lines(*parts):
     return b"".join(part + CRLF for part in parts)
 
@@ -69,9 +78,13 @@ class Tool:
         return self.platform == "windows" and bool(self.emulator)
 
     def unix_name(self, name):
-        """How a name that the tool is to receive as `name` (Shift-JIS bytes) is
-        spelled on this side of the emulator. The wine wrapper runs in ja_JP.UTF-8, so
-        the ANSI code page is 932 and wine turns UTF-8 Unix names into those bytes."""
+        """How a name that the tool is to receive as `name` (Shift-JIS bytes, or a
+        Wide text) is spelled on this side of the emulator. The wine wrapper runs in
+        ja_JP.UTF-8, so the ANSI code page is 932 and wine hands UTF-8 Unix names to the
+        tool as the same characters."""
+        if isinstance(name, Wide):
+            assert self.under_wine, "Wide names are for the Windows build under wine"
+            return name.encode("utf-8")
         if self.under_wine:
             return name.decode("cp932").encode("utf-8")
         return name
@@ -87,30 +100,34 @@ class Sandbox:
     """A temporary folder with bin/ (the tool and maybe list.txt) and work/ (the
     scripts, and the working directory of every run)."""
 
-    def __init__(self, tool, list_txt=None, files=None, program_length=None):
+    def __init__(self, tool, list_txt=None, files=None, program_length=None, bin_folder="bin",
+                 exe_name=None):
+        """`bin_folder` and `exe_name` are texts (Unix names in UTF-8, which the tool
+        under wine receives as the same characters)."""
         self.tool = tool
+        self.exe_name = exe_name or tool.exe_name
         self.root = tempfile.mkdtemp(prefix="standcheck-")
-        self.bin = os.path.join(self.root, "bin")
+        self.bin = os.path.join(self.root, bin_folder)
         if program_length:
             self.bin = self._padded(self.bin, program_length)
         self.work = os.path.join(self.root, "work")
         os.makedirs(self.bin)
         os.makedirs(self.work)
-        self.exe = os.path.join(self.bin, tool.exe_name)
+        self.exe = os.path.join(self.bin, self.exe_name)
         self.program = self.exe  # how the command line names the tool
         self.drive = None
         shutil.copy2(tool.binary, self.exe)
         if list_txt is not None:
             put(os.path.join(self.bin, "list.txt"), list_txt)
         for name, content in (files or {}).items():
-            name = name if isinstance(name, bytes) else sj(name)
+            name = name if isinstance(name, (bytes, Wide)) else sj(name)
             put(os.path.join(os.fsencode(self.work), tool.unix_name(name)), content)
 
     def _padded(self, folder, program_length):
         """`folder` with subfolders added so that the program's path, as the tool
         receives it, is `program_length` bytes long."""
         def length(path):
-            exe = os.path.join(path, self.tool.exe_name)
+            exe = os.path.join(path, self.exe_name)
             return len(self.tool.tool_path(os.fsencode(exe)))
         need = program_length - length(folder) - 1
         assert need > 0, "the temporary folder alone is longer"
@@ -131,7 +148,7 @@ class Sandbox:
 
     def command(self, args):
         return self.tool.emulator + [self.program] + [
-            self.tool.unix_name(a.replace(b"@WORK@", self.work_for_tool)) for a in args]
+            self.tool.unix_name(a).replace(b"@WORK@", self.work_for_tool) for a in args]
 
     def start_from_drive_root(self):
         """Gives bin/ a wine drive letter of its own and starts the tool as X:\\name.exe.
@@ -146,7 +163,7 @@ class Sandbox:
             except FileExistsError:
                 continue
             self.drive = link
-            self.program = letter.upper() + ":\\" + self.tool.exe_name
+            self.program = letter.upper() + ":\\" + self.exe_name
             return True
         return False
 

@@ -1,0 +1,406 @@
+"""Worst-case inputs for the check: the lists and scripts that cost an index of tokens
+and pairs the most, each written fast and with its expected report lines known without
+running any matcher. Used by run.py --worst (time and peak RSS beside the reference)
+and by the slow end-to-end tests (bounds on both).
+
+A case writes list.txt and one script; `write` returns the report lines the tool must
+print for that script, as (line number, line text) pairs in order.
+"""
+
+import os
+import random
+import shutil
+import subprocess
+import sys
+import time
+from dataclasses import dataclass
+from typing import Callable, List, Tuple
+
+MIB = 1 << 20
+CRLF = b"\r\n"
+DISPLAY = bytes.fromhex("834C83838389")  # キャラ
+AT = bytes.fromhex("8197")  # ＠
+SHOW = AT + DISPLAY + b" "
+START = bytes.fromhex("97A782BF8A47836083468362834E82F08A4A8E6E82B582DC82B7")
+PROMPT = bytes.fromhex("456E746572834C815B82F0899F82B782C68F4997B982B582DC82B7")
+
+Reports = List[Tuple[int, bytes]]
+
+
+@dataclass
+class Case:
+    name: str
+    about: str
+    write: Callable[[str, str], Reports]  # (list path, script path) -> reports
+    # Seconds the plain chain built as a 32-bit .exe took under wine on the case (AMD
+    # EPYC, wine 8.0, a wineserver kept alive): the floor for the .exe's own bound,
+    # where no reference build runs beside it. mingw's 32-bit memchr makes it up to
+    # 14 times its native time.
+    plain_wine: float = 0.0
+
+
+def expected_output(script_name, reports):
+    """The tool's whole output for one script argument."""
+    parts = [START, CRLF, CRLF, script_name, CRLF]
+    for number, text in reports:
+        parts += [b"  ", str(number).encode(), b":", text, CRLF]
+    parts += [CRLF, CRLF, PROMPT, CRLF]
+    return b"".join(parts)
+
+
+def write_lines(path, lines):
+    """Writes (text, faulty) pairs as CR LF lines; returns the report lines of the
+    faulty ones."""
+    reports = []
+    with open(path, "wb") as f:
+        for number, (text, faulty) in enumerate(lines, 1):
+            f.write(text + CRLF)
+            if faulty:
+                reports.append((number, text))
+    return reports
+
+
+def put(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def letters(rng, count):
+    """`count` random bytes from [0-9A-Za-z], quickly."""
+    alphabet = b"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+    table = bytes(alphabet[i % len(alphabet)] for i in range(256))
+    return rng.randbytes(count).translate(table)
+
+
+# Each writer below says in its docstring what it attacks.
+
+def long_line(list_path, script_path):
+    """List `a a b`; one display line of the marker and 100 MiB of `a`: every byte ends
+    an occurrence of `a`, and the line's memory must not grow with them."""
+    put(list_path, b"a a b" + CRLF)
+    line = SHOW + b"a" * (100 * MIB)
+    return write_lines(script_path, [(line, True)])
+
+
+def plain_match(line, entry):
+    """The rule itself: the three tokens at start positions that rise strictly."""
+    p = line.find(entry[0])
+    q = line.find(entry[1], p + 1) if p >= 0 else -1
+    return q >= 0 and line.find(entry[2], q + 1) >= 0
+
+
+HEX = b"0123456789abcdef"
+
+
+def hex_entry(k):
+    return (b"a%x" % k, b"b%x" % k, b"c%x" % k)
+
+
+def hex_candidates(line, count):
+    """The entries of `count` hex entries whose str1 occurs in `line`: `a` followed by
+    k's digits, which must stand right after some `a` of the line."""
+    found = set()
+    at = line.find(b"a")
+    while at >= 0:
+        end = at + 1
+        while end < len(line) and line[end] in HEX and end - at <= 6:
+            end += 1
+            digits = line[at + 1:end]
+            k = int(digits, 16)
+            if k < count and b"%x" % k == digits:
+                found.add(k)
+        at = line.find(b"a", at + 1)
+    return sorted(found)
+
+
+def many_entries(list_path, script_path):
+    """1,000,000 entries of distinct tokens `a%x b%x c%x` (21 MB); 20 lines, half of
+    them in the wrong order. Tokens are prefixes of one another and hex digits hold
+    `a`, `b` and `c`, so a line meets tokens of many entries; its expected verdict is
+    worked out by trying every entry whose str1 it holds."""
+    count = 1000000
+    with open(list_path, "wb") as f:
+        f.write(b"".join(b"a%x b%x c%x\r\n" % (i, i, i) for i in range(count)))
+    rng = random.Random(3)
+    lines = []
+    for _ in range(10):
+        i = rng.randrange(count)
+        for text in (b"a%x b%x c%x" % (i, i, i), b"a%x c%x b%x" % (i, i, i)):
+            line = SHOW + text
+            matched = any(plain_match(line, hex_entry(k)) for k in hex_candidates(line, count))
+            lines.append((line, not matched))
+    return write_lines(script_path, lines)
+
+
+def long_tokens(list_path, script_path):
+    """500,000 entries of distinct 50-200-byte tokens (about 190 MB of list); 20 lines,
+    half of them holding an entry's tokens in the wrong order."""
+    rng = random.Random(5)
+    count = 3 * 500000
+    lengths = [rng.randrange(50, 201) for _ in range(count)]
+    text = letters(rng, sum(lengths))
+    tokens, at = [], 0
+    for n in lengths:
+        tokens.append(text[at:at + n])
+        at += n
+    with open(list_path, "wb") as f:
+        for i in range(0, count, 3):
+            f.write(b" ".join(tokens[i:i + 3]) + CRLF)
+    lines = []
+    for _ in range(10):
+        i = 3 * rng.randrange(500000)
+        t1, t2, t3 = tokens[i:i + 3]
+        lines.append((SHOW + t1 + b" " + t2 + b" " + t3, False))
+        lines.append((SHOW + t1 + b" " + t3 + b" " + t2, True))
+    return write_lines(script_path, lines)
+
+
+def huge_token(list_path, script_path):
+    """One list token of 10 MiB, found in one line of its own length and missing from
+    many short ones. The other tokens hold brackets, which the big one lacks."""
+    big = letters(random.Random(7), 10 * MIB)
+    put(list_path, big + b" [b] [c]" + CRLF + b"[x] [y] [z]" + CRLF)
+    lines = [(SHOW + b"[x] [y] [z]", False), (SHOW + big + b" [b] [c]", False),
+             (SHOW + big + b" [c] [b]", True)]
+    lines += [(SHOW + b"[b] [c] %d" % i, True) for i in range(10000)]
+    return write_lines(script_path, lines)
+
+
+def first_token(i):
+    """The i-th distinct 7-byte token: a printable first byte other than b and c (so
+    that a plain search meets a token's first byte only now and then), six digits."""
+    firsts = bytes(x for x in range(0x21, 0x7F) if x not in b"bc")
+    return firsts[i % len(firsts):][:1] + b"%06d" % (i // len(firsts))
+
+
+def first_tokens(k):
+    """K entries (t_i, b, c) and one line that holds every t_i and no b or c: every
+    entry is a candidate, and each must fail at once. Time must grow linearly with K."""
+    def write(list_path, script_path):
+        tokens = [first_token(i) for i in range(k)]
+        with open(list_path, "wb") as f:
+            f.write(b"".join(t + b" b c\r\n" for t in tokens))
+        return write_lines(script_path, [(SHOW + b" ".join(tokens), True)])
+    return write
+
+
+def nested_runs(list_path, script_path):
+    """Tokens a, aa, ..., a^200 as entries (a^i, a^i, b) against 16 lines of 512 KiB of
+    `a`: at every byte 200 tokens end, nested in each other and overlapping
+    themselves."""
+    with open(list_path, "wb") as f:
+        for i in range(1, 201):
+            f.write(b"a" * i + b" " + b"a" * i + b" b" + CRLF)
+    line = SHOW + b"a" * (512 * 1024)
+    return write_lines(script_path, [(line, True)] * 16)
+
+
+def suffix_chain(list_path, script_path):
+    """The 200 suffixes of one 200-byte word as entries (s, s, #), against lines that
+    repeat the word: at each of its ends all 200 tokens end at once."""
+    word = letters(random.Random(11), 200)
+    with open(list_path, "wb") as f:
+        for i in range(200):
+            f.write(word[i:] + b" " + word[i:] + b" #" + CRLF)
+    line = SHOW + word * 80000  # 16 MB
+    return write_lines(script_path, [(line, True)] * 2 + [(line + b" #", False)])
+
+
+def dense_lines(list_path, script_path):
+    """Lines holding thousands of tokens. 3,000 entries (u, v, w) and lines holding all
+    9,000 tokens in the order w, v, u (so no entry matches); then 70 x 70 entries
+    (x_i, y_j, z) and lines holding every x and y but no z: all 4,900 are candidates."""
+    with open(list_path, "wb") as f:
+        f.write(b"".join(b"u%04d v%04d w%04d\r\n" % (i, i, i) for i in range(3000)))
+        f.write(b"".join(b"x%02d y%02d z\r\n" % (i, j) for i in range(70) for j in range(70)))
+    reversed_line = SHOW + b" ".join(
+        [b"w%04d" % i for i in range(3000)] + [b"v%04d" % i for i in range(3000)] +
+        [b"u%04d" % i for i in range(3000)])
+    pairs_line = SHOW + b" ".join([b"x%02d" % i for i in range(70)] +
+                                  [b"y%02d" % j for j in range(70)])
+    lines = [(reversed_line, True)] * 20 + [(pairs_line, True)] * 200
+    lines.append((pairs_line + b" z", False))
+    return write_lines(script_path, lines)
+
+
+def repeated_token(list_path, script_path):
+    """One token 10 million times in a 20 MB line; entries (ab, ab, c) and (ab, c, ab)."""
+    put(list_path, b"ab ab c" + CRLF + b"ab c ab" + CRLF)
+    line = SHOW + b"ab" * (10 * 1000 * 1000)
+    return write_lines(script_path, [(line, True), (SHOW + b"c" + line[len(SHOW):], True),
+                                     (line + b"c", False)])
+
+
+def shared_prefix(list_path, script_path):
+    """100 tokens of 64 KiB that differ only in their last 8 bytes, as entries
+    (t_i, t_i+1, t_i+2), against 400 lines that hold three of them, half in the wrong
+    order: every occurrence of the prefix begins 100 tokens."""
+    prefix = letters(random.Random(13), 64 * 1024)
+    tokens = [prefix + b"%08x" % i for i in range(102)]
+    with open(list_path, "wb") as f:
+        for i in range(100):
+            f.write(tokens[i] + b" " + tokens[i + 1] + b" " + tokens[i + 2] + CRLF)
+    rng = random.Random(17)
+    lines = []
+    for _ in range(200):
+        i = rng.randrange(100)
+        a, b, c = tokens[i:i + 3]
+        lines.append((SHOW + a + b" " + b + b" " + c, False))
+        lines.append((SHOW + a + b" " + c + b" " + b, True))
+    return write_lines(script_path, lines)
+
+
+def late_first(list_path, script_path):
+    """2,000 entries (x_i, yy, zz); lines of 50,000 yy, then every x_i, then 50,000 yy,
+    and zz at the end of every other one: str2 occurs many times before str1 and after
+    it, so finding the first str2 after str1 must not walk the earlier ones."""
+    with open(list_path, "wb") as f:
+        f.write(b"".join(b"x%04d yy zz\r\n" % i for i in range(2000)))
+    run = b"yy " * 50000
+    line = SHOW + run + b" ".join(b"x%04d" % i for i in range(2000)) + b" " + run
+    return write_lines(script_path, [(line, True), (line + b"zz", False)] * 20)
+
+
+CASES = [
+    Case("long_line", "list a a b; one display line of 100 MiB of a", long_line,
+         plain_wine=0.95),
+    Case("many_entries", "1,000,000 entries a%x b%x c%x", many_entries, plain_wine=0.74),
+    Case("long_tokens", "500,000 entries of 50-200-byte tokens", long_tokens, plain_wine=4.45),
+    Case("huge_token", "one list token of 10 MiB", huge_token, plain_wine=0.29),
+    Case("first_tokens_20k", "20,000 entries (t_i, b, c), one line of every t_i",
+         first_tokens(20000)),
+    Case("first_tokens_160k", "160,000 entries (t_i, b, c), one line of every t_i",
+         first_tokens(160000)),
+    Case("nested_runs", "a .. a^200 against 8 MiB of a", nested_runs, plain_wine=0.99),
+    Case("suffix_chain", "the 200 suffixes of a word against 16 MB lines of it",
+         suffix_chain, plain_wine=3.65),
+    Case("dense_lines", "lines of 9,000 tokens; 4,900 candidate entries per line",
+         dense_lines, plain_wine=4.56),
+    Case("repeated_token", "one token 10 million times in a line", repeated_token,
+         plain_wine=0.32),
+    Case("shared_prefix", "100 tokens of 64 KiB sharing all but 8 bytes, 400 lines",
+         shared_prefix, plain_wine=3.05),
+    Case("late_first", "str2 50,000 times before and after str1, 40 lines", late_first,
+         plain_wine=5.4),
+]
+BY_NAME = {case.name: case for case in CASES}
+
+
+def prepare(case, folder):
+    """Writes the case into `folder` (list.txt, s.txt); returns the expected output."""
+    os.makedirs(folder, exist_ok=True)
+    list_path = os.path.join(folder, "list.txt")
+    script_path = os.path.join(folder, "s.txt")
+    reports = case.write(list_path, script_path)
+    return expected_output(b"s.txt", reports)
+
+
+@dataclass
+class Measured:
+    output: bytes
+    error: bytes
+    status: int
+    seconds: float
+    peak: int  # bytes
+    stopped: str  # why the run was stopped, or ""
+
+
+def peak_memory(pid, field="VmHWM"):
+    """A field of /proc/PID/status in bytes (0 once the process is gone)."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1]) * 1024
+    except OSError:
+        pass
+    return 0
+
+
+def measure(argv, cwd, out_path, seconds_limit, bytes_limit, env=None):
+    """Runs argv with its output in out_path until it writes its closing prompt and waits
+    for its key, then gives it one. Wall time is taken when the prompt is there and peak
+    memory (VmHWM, of the process started) just then, so both cover the whole check and
+    nothing of a process that starts us. A run that passes either limit is stopped."""
+    err_path = out_path + ".err"
+    with open(out_path, "wb") as out, open(err_path, "wb") as err:
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.PIPE, stdout=out,
+                                stderr=err)
+    stopped, peak, seconds = "", 0, 0.0
+    tail = PROMPT + CRLF
+    try:
+        with open(out_path, "rb") as watch:
+            while True:
+                seconds = time.perf_counter() - start
+                size = os.fstat(watch.fileno()).st_size
+                if size >= len(tail):
+                    watch.seek(size - len(tail))
+                    if watch.read() == tail:
+                        peak = max(peak, peak_memory(proc.pid))
+                        break
+                if proc.poll() is not None:
+                    stopped = f"ended (status {proc.returncode}) before its closing prompt"
+                    break
+                peak = max(peak, peak_memory(proc.pid))
+                if peak > bytes_limit:
+                    stopped = f"stopped at {peak / MIB:.0f} MiB"
+                    break
+                if seconds > seconds_limit:
+                    stopped = f"stopped after {seconds:.1f} s"
+                    break
+                time.sleep(0.005)
+        if not stopped:
+            proc.communicate(b"\n", timeout=60)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        proc.wait()
+    with open(out_path, "rb") as f:
+        output = f.read()
+    with open(err_path, "rb") as f:
+        error = f.read()
+    return Measured(output, error, proc.returncode, seconds, peak, stopped)
+
+
+def benchmark(args, wine=None):
+    """run.py --worst: each case once with the tool and once with the reference, and
+    with the .exe under `wine` when given (wine's start-up included)."""
+    names = args.cases or [case.name for case in CASES]
+    scratch = os.path.join(os.path.abspath(args.scratch), "worst")
+    limit = args.worst_memory_mb * MIB
+    builds = [("standcheck", args.tool, None), ("reference", args.reference, None)]
+    if wine:
+        builds.append(("standcheck.exe", wine.exe, wine))
+    print("| input | " + " | ".join(f"{label} s | {label} peak MiB" for label, _, _ in builds) +
+          " | output |")
+    print("|---|" + "---:|---:|" * len(builds) + "---|")
+    failed = 0
+    for name in names:
+        case = BY_NAME[name]
+        folder = os.path.join(scratch, name)
+        expected = prepare(case, folder)
+        cells, verdicts = [], []
+        for label, binary, emulator in builds:
+            program = os.path.join(folder, label)
+            shutil.copy2(binary, program)
+            argv = emulator.argv(program, ["s.txt"]) if emulator else [program, "s.txt"]
+            run = measure(argv, folder, os.path.join(folder, label + ".out"),
+                          args.worst_timeout, limit, emulator.env if emulator else None)
+            if run.stopped:
+                cells += [f"({run.stopped})", f"{run.peak / MIB:.0f}"]
+                verdicts.append(f"{label} {run.stopped}")
+                continue
+            cells += [f"{run.seconds:.2f}", f"{run.peak / MIB:.0f}"]
+            if run.output != expected or run.error:
+                verdicts.append(f"{label} differs" if run.output != expected
+                                else f"{label} wrote to standard error")
+        failed += bool(verdicts)
+        print(f"| {case.about} | {' | '.join(cells)} | "
+              f"{'; '.join(verdicts) or 'equal, as expected'} |", flush=True)
+        shutil.rmtree(folder, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit("use bench/run.py --worst")

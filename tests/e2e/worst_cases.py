@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Slow: the inputs that cost a matcher the most, each run by the built tool with bounds
+on its wall time and peak memory, its output compared byte for byte.
+
+  worst_cases.py --tool PATH [--reference PATH] [--platform posix|windows]
+                 [--emulator CMD] [NAME ...]
+  worst_cases.py --list
+
+That the bounds can be met is checked by pointing --tool at the reference build itself
+(and, under wine, at the plain chain built as an .exe): every case passes but
+first_tokens_scale, where the plain chain grows quadratically.
+
+With --reference (the plain-chain build, natively) the bounds are relative to that
+build's own cost on the same input, measured here: at most 3 times its time plus 1 s,
+at most twice its peak memory plus 32 MiB. The plain chain's cost is about what the
+input needs (it holds the longest line and a table about five times the list); the
+factors leave room for an index larger than its table, the constants for start-up, a
+cold page cache and a machine shared with other jobs.
+
+Without it (the .exe under wine, where no reference build runs beside it) the bounds
+are absolute: time at most 2 s plus 1 s per 20 MB of input (list and script), or 3
+times the plain chain's own .exe under wine on this kind of machine plus 1 s where that
+is more (the case table records it: mingw's 32-bit memchr makes the plain chain up to
+14 times slower than natively); memory at most three times the list and the longest
+line plus 96 MiB (wine's own share of the process is about 20 MiB). The plain chain's
+.exe stays within these bounds on every case but first_tokens_scale.
+
+A run that passes a bound is stopped there, so a faulty engine costs no more than the
+bound. first_tokens_scale asks that 8 times the entries cost at most 12 times the
+time (plus 0.25 s): linear growth with room for noise; quadratic growth fails it, the
+plain chain's included.
+"""
+
+import os
+import shutil
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "bench"))
+
+from harness import Sandbox, first_difference, tool_from_args  # noqa: E402
+import worst_inputs  # noqa: E402
+from worst_inputs import MIB, expected_output, measure  # noqa: E402
+
+# The reference's own run is stopped only far beyond anything it needs.
+REFERENCE_LIMITS = (300, 4096 * MIB)
+
+
+def case_in(box, case):
+    """Writes the case's list next to the tool and its script into the working folder;
+    returns the expected output and the bytes of input."""
+    list_path = os.path.join(box.bin, "list.txt")
+    script_path = os.path.join(box.work, "s.txt")
+    reports = case.write(list_path, script_path)
+    longest = max([len(text) for _, text in reports] + [0])
+    with open(script_path, "rb") as f:
+        longest = max([longest] + [len(line) for line in f])
+    sizes = os.path.getsize(list_path), os.path.getsize(script_path), longest
+    return expected_output(b"s.txt", reports), sizes
+
+
+def absolute_limits(sizes, case):
+    list_bytes, script_bytes, longest = sizes
+    seconds = max(2 + (list_bytes + script_bytes) / 20e6, 3 * case.plain_wine + 1)
+    return seconds, 3 * (list_bytes + longest) + 96 * MIB
+
+
+def run_checked(box, argv, expected, limits, who):
+    run = measure(argv, box.work, os.path.join(box.root, who + ".out"), *limits)
+    print(f"  {who}: {run.seconds:.2f} s, peak {run.peak / MIB:.1f} MiB "
+          f"(bounds {limits[0]:.1f} s, {limits[1] / MIB:.0f} MiB)")
+    assert not run.stopped, f"{who} {run.stopped}"
+    assert run.status == 0, f"{who}: exit status {run.status}"
+    assert not run.error, f"{who}: standard error is not empty: {run.error[:200]!r}"
+    assert run.output == expected, f"{who}: " + first_difference(run.output, expected)
+    return run
+
+
+def check_case(tool, reference, case):
+    with Sandbox(tool) as box:
+        expected, sizes = case_in(box, case)
+        limits = absolute_limits(sizes, case)
+        if reference:
+            program = os.path.join(box.bin, "standcheck_reference")
+            shutil.copy2(reference, program)
+            ref = run_checked(box, [program, "s.txt"], expected, REFERENCE_LIMITS, "reference")
+            limits = (3 * ref.seconds + 1, 2 * ref.peak + 32 * MIB)
+        run_checked(box, box.command([b"s.txt"]), expected, limits, "standcheck")
+
+
+def check_scaling(tool, reference):
+    """first_tokens at 20,000 and 160,000 entries: time grows at most linearly."""
+    small, large = (worst_inputs.BY_NAME[f"first_tokens_{k}"] for k in ("20k", "160k"))
+    with Sandbox(tool) as box:
+        expected, sizes = case_in(box, small)
+        base = run_checked(box, box.command([b"s.txt"]), expected,
+                           absolute_limits(sizes, small), "20,000 entries")
+        expected, sizes = case_in(box, large)
+        limits = (12 * base.seconds + 0.25, absolute_limits(sizes, large)[1])
+        run_checked(box, box.command([b"s.txt"]), expected, limits, "160,000 entries")
+
+
+# first_tokens at 20,000 and 160,000 entries run as one scaling test: the plain chain
+# itself grows quadratically there, so a bound relative to it would hold a faulty engine.
+TESTS = {case.name: (lambda case: lambda tool, ref: check_case(tool, ref, case))(case)
+         for case in worst_inputs.CASES if not case.name.startswith("first_tokens")}
+TESTS["first_tokens_scale"] = check_scaling
+
+
+def main(argv):
+    if argv == ["--list"] or argv[:1] == ["--list"]:
+        print("\n".join(TESTS))
+        return 0
+    reference = None
+    if "--reference" in argv:
+        at = argv.index("--reference")
+        reference = argv[at + 1]
+        argv = argv[:at] + argv[at + 2:]
+    tool, names = tool_from_args(argv)
+    failed = 0
+    for name in names or TESTS:
+        print(f"{name}:", flush=True)
+        try:
+            TESTS[name](tool, reference)
+            print(f"{name}: ok", flush=True)
+        except AssertionError as error:
+            print(f"{name}: FAILED\n  {error}", flush=True)
+            failed += 1
+    print(f"{len(names or TESTS) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
