@@ -1,6 +1,7 @@
 // Where the tokens of a list stand in one line.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -13,11 +14,16 @@ namespace check {
 /// Sizes that choose between equivalent ways of finding tokens: the answers never
 /// depend on them. Tests make them small to reach every way.
 struct FinderTuning {
-  /// Most automaton states; tokens deeper than the depth this allows are confirmed by
-  /// a search in the line instead.
-  std::size_t max_states = std::size_t{1} << 22;
-  /// Transition cells of the shallow states that get a full row of transitions.
-  std::size_t dense_cells = std::size_t{1} << 20;
+  /// Most automaton states (about 13 bytes each). The automaton holds the tokens' first
+  /// K bytes for the largest K this allows (at least 1); a token longer than K is
+  /// confirmed by a search in the line from where its first K bytes were found.
+  std::size_t max_states = std::size_t{1} << 21;
+  /// Transition cells (4 bytes each) of the shallow states that get a full row of
+  /// transitions; deeper states search their children.
+  std::size_t dense_cells = std::size_t{1} << 16;
+  /// The line count the finder's per-line stamps start from; tests start it near the
+  /// wrap of 32 bits.
+  std::uint32_t first_epoch = 0;
 };
 
 /// Finds, for one line at a time, where the tokens of a TokenTable start.
@@ -35,6 +41,8 @@ struct FinderTuning {
 /// up with one forward search of the line from that position. The finder keeps a
 /// pointer to `tokens`, which must outlive it and take no new token; its scratch for
 /// a line is sized when it is built, so Scan and the queries allocate nothing.
+/// Memory: about 13 bytes per automaton state (at most one per token byte), 40 per
+/// token and the dense rows.
 class TokenFinder {
  public:
   static constexpr std::size_t npos = std::string_view::npos;
@@ -59,9 +67,60 @@ class TokenFinder {
   bool StartsAfter(std::uint32_t id, std::size_t position);
 
  private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kLong = 0x80000000u;  // token_ref_: a slot of group_tokens_
+
+  class Builder;
+
+  std::uint32_t Step(std::uint32_t state, unsigned char byte) const;
+  void NextEpoch();
+  void MarkSeen(std::uint32_t terminal, std::size_t end);
+  void MoveToFront(std::uint32_t terminal);
+  void PropagateLastStops();
+  void CollectCandidates();
+  std::size_t LastStart(std::uint32_t terminal) const {
+    return last_stop_[terminal] - term_depth_[terminal];
+  }
+
   const TokenTable& tokens_;
   std::string_view line_;
   std::vector<std::uint32_t> candidates_;
+
+  // The automaton over the tokens' first K bytes. States are numbered breadth-first
+  // from the root 0; the children of a state are consecutive and sorted by byte.
+  std::vector<std::uint32_t> child_begin_;  // children of s: [child_begin_[s], child_begin_[s + 1])
+  std::vector<unsigned char> child_byte_;   // the byte on the edge into s
+  std::vector<std::uint32_t> fail_;         // longest proper suffix of s that is a state
+  std::vector<std::uint32_t> output_;       // nearest terminal on s's failure chain, self first
+  // States below dense_count_ (all of the shallowest depths) step by one lookup.
+  std::uint32_t dense_count_ = 0;
+  std::uint32_t classes_ = 1;                    // byte classes; 0 holds bytes on no edge
+  std::array<std::uint16_t, 256> byte_class_{};  // byte -> class
+  std::vector<std::uint32_t> dense_;             // dense_[s * classes_ + class] -> next state
+
+  // Terminals: the states where a short token ends or behind which long tokens go on
+  // (groups), numbered in state order.
+  std::vector<std::uint32_t> term_depth_;
+  std::vector<std::uint32_t> term_link_;    // next terminal on the failure chain, or kNone
+  std::vector<std::uint32_t> term_token_;   // the short token ending here, or kNone
+  std::vector<std::uint32_t> group_begin_;  // long tokens of t: [group_begin_[t], [t + 1])
+  std::vector<std::uint32_t> group_tokens_;
+  std::vector<std::uint32_t> slot_group_;  // slot of group_tokens_ -> its terminal
+  std::vector<std::uint32_t> token_ref_;   // token -> terminal, or kLong | slot
+  std::uint32_t empty_id_ = kNone;
+
+  // Scratch for one line. A terminal's entries count only when its stamp is epoch_.
+  std::uint32_t epoch_;
+  std::vector<std::uint32_t> stamp_;
+  std::vector<std::size_t> first_;      // first start
+  std::vector<std::size_t> last_stop_;  // end + 1 of the last occurrence; 0 while unknown
+  // Terminals that were the deepest output somewhere, most recent first.
+  std::uint32_t head_ = kNone;
+  std::vector<std::uint32_t> newer_;
+  std::vector<std::uint32_t> older_;
+  std::vector<std::uint32_t> seen_;        // terminals seen in the line
+  std::vector<std::uint32_t> memo_stamp_;  // per slot: the first start of a long token
+  std::vector<std::size_t> memo_first_;
 };
 
 }  // namespace check
