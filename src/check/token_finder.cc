@@ -22,7 +22,7 @@ class TokenFinder::Builder {
   Builder(TokenFinder& finder, const FinderTuning& tuning)
       : f_(finder),
         tokens_(finder.tokens_),
-        max_states_(std::min<std::size_t>(tuning.max_states, kNone - 1)),
+        max_states_(std::min<std::size_t>(tuning.max_states, kHasOutput - 1)),
         dense_cells_(tuning.dense_cells) {}
 
   void Run() {
@@ -46,6 +46,11 @@ class TokenFinder::Builder {
   void LinkFailures();
   void BuildRow(std::uint32_t state);
   void SizeScratch();
+  // A terminal whose long tokens, if any, are appended next.
+  Terminal NewTerminal(std::uint32_t depth, std::uint32_t token) const {
+    const auto group_begin = static_cast<std::uint32_t>(f_.group_tokens_.size());
+    return {depth, kNone, token, group_begin, 0, kNone, kNone, 0, 0};
+  }
 
   TokenFinder& f_;
   const TokenTable& tokens_;
@@ -77,6 +82,7 @@ void TokenFinder::Builder::BuildTrie() {
   range_ = {0, static_cast<std::uint32_t>(order_.size())};
   buffer_.resize(order_.size());
   f_.child_byte_.push_back(0);
+  f_.states_.push_back({0, 0});
   state_token_.push_back(kNone);
   for (std::size_t depth = 0;; ++depth) {
     level_begin_.push_back(StateCount());
@@ -85,7 +91,10 @@ void TokenFinder::Builder::BuildTrie() {
     }
     AddChildren(depth);
   }
-  f_.child_begin_.resize(std::size_t{StateCount()} + 1, StateCount());
+  for (std::uint32_t s = level_first_; s < StateCount(); ++s) {
+    f_.states_[s].child_begin = StateCount();
+  }
+  f_.states_.push_back({StateCount(), 0});
 }
 
 // Drops the tokens that end at this level's states and sorts the rest of each state by
@@ -120,11 +129,12 @@ bool TokenFinder::Builder::SplitLevel(std::size_t depth) {
 void TokenFinder::Builder::AddChildren(std::size_t depth) {
   std::vector<std::uint32_t> child_range;
   for (std::uint32_t k = 0; k < level_count_; ++k) {
-    f_.child_begin_.push_back(StateCount());
+    f_.states_[level_first_ + k].child_begin = StateCount();
     for (std::uint32_t i = next_range_[k]; i < next_range_[k + 1]; ++i) {
       const unsigned char byte = ByteAt(Token(next_[i]), depth);
       if (i == next_range_[k] || byte != f_.child_byte_.back()) {
         f_.child_byte_.push_back(byte);
+        f_.states_.push_back({0, 0});
         state_token_.push_back(kNone);
         child_range.push_back(i);
       }
@@ -170,9 +180,8 @@ void TokenFinder::Builder::SortByByte(std::uint32_t* first, std::uint32_t* last,
 // with tokens going on behind it (a group).
 void TokenFinder::Builder::NumberTerminals() {
   const std::uint32_t states = StateCount();
-  f_.output_.assign(states, kNone);
   f_.token_ref_.assign(tokens_.size(), kNone);
-  f_.group_begin_.push_back(0);
+  f_.output_.assign(states, kNone);
   std::uint32_t depth = 0;
   for (std::uint32_t s = 0; s < states; ++s) {
     while (s >= level_begin_[depth + 1]) {
@@ -184,10 +193,9 @@ void TokenFinder::Builder::NumberTerminals() {
     if (state_token_[s] == kNone && !group) {
       continue;
     }
-    const auto terminal = static_cast<std::uint32_t>(f_.term_depth_.size());
+    const auto terminal = static_cast<std::uint32_t>(f_.terminals_.size());
     f_.output_[s] = terminal;
-    f_.term_depth_.push_back(depth);
-    f_.term_token_.push_back(state_token_[s]);
+    f_.terminals_.push_back(NewTerminal(depth, state_token_[s]));
     if (state_token_[s] != kNone) {
       f_.token_ref_[state_token_[s]] = terminal;
     }
@@ -198,9 +206,8 @@ void TokenFinder::Builder::NumberTerminals() {
         f_.slot_group_.push_back(terminal);
       }
     }
-    f_.group_begin_.push_back(static_cast<std::uint32_t>(f_.group_tokens_.size()));
   }
-  f_.term_link_.assign(f_.term_depth_.size(), kNone);
+  f_.terminals_.push_back(NewTerminal(0, kNone));  // ends the last group
   std::vector<std::uint32_t>().swap(state_token_);
   std::vector<std::uint32_t>().swap(order_);
   std::vector<std::uint32_t>().swap(buffer_);
@@ -228,19 +235,21 @@ void TokenFinder::Builder::ChooseDense() {
 // Breadth-first: a state's failure target is shallower, so its links, output and row
 // are ready when the state's children are linked.
 void TokenFinder::Builder::LinkFailures() {
-  f_.fail_.assign(StateCount(), 0);
+  std::vector<State>& states = f_.states_;
+  std::vector<std::uint32_t>& output = f_.output_;
   for (std::uint32_t s = 0; s < StateCount(); ++s) {
+    for (std::uint32_t c = states[s].child_begin; c < states[s + 1].child_begin; ++c) {
+      const std::uint32_t fail = s == 0 ? 0 : f_.Step(states[s].fail, f_.child_byte_[c]);
+      states[c].fail = fail;
+      if (output[c] != kNone) {
+        f_.terminals_[output[c]].link = output[fail];
+      } else {
+        output[c] = output[fail];
+      }
+    }
+    // After the children's outputs, which the row's cells mark.
     if (s < f_.dense_count_) {
       BuildRow(s);
-    }
-    for (std::uint32_t c = f_.child_begin_[s]; c < f_.child_begin_[s + 1]; ++c) {
-      const std::uint32_t fail = s == 0 ? 0 : f_.Step(f_.fail_[s], f_.child_byte_[c]);
-      f_.fail_[c] = fail;
-      if (f_.output_[c] != kNone) {
-        f_.term_link_[f_.output_[c]] = f_.output_[fail];
-      } else {
-        f_.output_[c] = f_.output_[fail];
-      }
     }
   }
 }
@@ -248,22 +257,18 @@ void TokenFinder::Builder::LinkFailures() {
 void TokenFinder::Builder::BuildRow(std::uint32_t state) {
   std::uint32_t* row = f_.dense_.data() + std::size_t{state} * f_.classes_;
   if (state != 0) {
-    const std::uint32_t* target = f_.dense_.data() + std::size_t{f_.fail_[state]} * f_.classes_;
+    const std::uint32_t* target =
+        f_.dense_.data() + std::size_t{f_.states_[state].fail} * f_.classes_;
     std::copy(target, target + f_.classes_, row);
   }
-  for (std::uint32_t c = f_.child_begin_[state]; c < f_.child_begin_[state + 1]; ++c) {
-    row[f_.byte_class_[f_.child_byte_[c]]] = c;
+  for (std::uint32_t c = f_.states_[state].child_begin; c < f_.states_[state + 1].child_begin;
+       ++c) {
+    row[f_.byte_class_[f_.child_byte_[c]]] = f_.output_[c] == kNone ? c : c | kHasOutput;
   }
 }
 
 void TokenFinder::Builder::SizeScratch() {
-  const std::size_t terminals = f_.term_depth_.size();
-  f_.stamp_.assign(terminals, 0);
-  f_.first_.assign(terminals, 0);
-  f_.last_stop_.assign(terminals, 0);
-  f_.newer_.assign(terminals, kNone);
-  f_.older_.assign(terminals, kNone);
-  f_.seen_.reserve(terminals);
+  f_.seen_.reserve(f_.terminals_.size());
   f_.memo_stamp_.assign(f_.group_tokens_.size(), 0);
   f_.memo_first_.assign(f_.group_tokens_.size(), 0);
   f_.candidates_.reserve(tokens_.size());
@@ -275,28 +280,41 @@ TokenFinder::TokenFinder(const TokenTable& tokens, const FinderTuning& tuning)
 }
 
 std::uint32_t TokenFinder::Step(std::uint32_t state, unsigned char byte) const {
+  const unsigned char* const child_byte = child_byte_.data();
   for (;;) {
     if (state < dense_count_) {
-      return dense_[std::size_t{state} * classes_ + byte_class_[byte]];
+      return dense_[std::size_t{state} * classes_ + byte_class_[byte]] & ~kHasOutput;
     }
-    const unsigned char* const bytes = child_byte_.data();
-    const unsigned char* const first = bytes + child_begin_[state];
-    const unsigned char* const last = bytes + child_begin_[state + 1];
-    const unsigned char* const hit = std::lower_bound(first, last, byte);
-    if (hit != last && *hit == byte) {
-      return static_cast<std::uint32_t>(hit - bytes);
+    const State* const s = &states_[state];
+    std::uint32_t first = s->child_begin;
+    std::uint32_t last = s[1].child_begin;
+    // Deep states have a child or two: a linear look beats bisection there.
+    while (last - first > 8) {
+      const std::uint32_t middle = first + (last - first) / 2;
+      if (child_byte[middle] <= byte) {
+        first = middle;
+      } else {
+        last = middle;
+      }
+    }
+    for (; first < last; ++first) {
+      if (child_byte[first] == byte) {
+        return first;
+      }
     }
     if (state == 0) {
       return 0;
     }
-    state = fail_[state];
+    state = s->fail;
   }
 }
 
 void TokenFinder::NextEpoch() {
   // After 2^32 lines the stamps would read as fresh; clear them instead.
   if (++epoch_ == 0) {
-    std::fill(stamp_.begin(), stamp_.end(), 0);
+    for (Terminal& t : terminals_) {
+      t.stamp = 0;
+    }
     std::fill(memo_stamp_.begin(), memo_stamp_.end(), 0);
     epoch_ = 1;
   }
@@ -304,29 +322,30 @@ void TokenFinder::NextEpoch() {
 
 // The terminals on a chain that are seen are a suffix of it: each was walked to its
 // end when it was first seen. So the walk stops at the first one seen before.
-void TokenFinder::MarkSeen(std::uint32_t terminal, std::size_t end) {
-  for (std::uint32_t t = terminal; t != kNone && stamp_[t] != epoch_; t = term_link_[t]) {
-    stamp_[t] = epoch_;
-    first_[t] = end + 1 - term_depth_[t];
-    last_stop_[t] = 0;
-    seen_.push_back(t);
+inline void TokenFinder::MarkSeen(std::uint32_t terminal, std::size_t end) {
+  for (std::uint32_t i = terminal; i != kNone && terminals_[i].stamp != epoch_;) {
+    Terminal& t = terminals_[i];
+    t.stamp = epoch_;
+    t.first = end + 1 - t.depth;
+    t.last_stop = 0;
+    seen_.push_back(i);
+    i = t.link;
   }
 }
 
 // Keeps the deepest outputs ordered by their last occurrence, most recent first.
-void TokenFinder::MoveToFront(std::uint32_t terminal) {
-  if (last_stop_[terminal] != 0) {  // in the list, and not at its head
-    const std::uint32_t newer = newer_[terminal];
-    const std::uint32_t older = older_[terminal];
-    older_[newer] = older;
-    if (older != kNone) {
-      newer_[older] = newer;
+inline void TokenFinder::MoveToFront(std::uint32_t terminal) {
+  Terminal& t = terminals_[terminal];
+  if (t.last_stop != 0) {  // in the list, and not at its head
+    terminals_[t.newer].older = t.older;
+    if (t.older != kNone) {
+      terminals_[t.older].newer = t.newer;
     }
   }
-  older_[terminal] = head_;
-  newer_[terminal] = kNone;
+  t.older = head_;
+  t.newer = kNone;
   if (head_ != kNone) {
-    newer_[head_] = terminal;
+    terminals_[head_].newer = terminal;
   }
   head_ = terminal;
 }
@@ -336,23 +355,25 @@ void TokenFinder::MoveToFront(std::uint32_t terminal) {
 // that already holds a later end, whose chain above holds later ends too: every
 // terminal is raised at most once.
 void TokenFinder::PropagateLastStops() {
-  for (std::uint32_t t = head_; t != kNone; t = older_[t]) {
-    const std::size_t stop = last_stop_[t];
-    for (std::uint32_t up = term_link_[t]; up != kNone && last_stop_[up] < stop;
-         up = term_link_[up]) {
-      last_stop_[up] = stop;
+  for (std::uint32_t t = head_; t != kNone; t = terminals_[t].older) {
+    const std::size_t stop = terminals_[t].last_stop;
+    for (std::uint32_t up = terminals_[t].link; up != kNone && terminals_[up].last_stop < stop;
+         up = terminals_[up].link) {
+      terminals_[up].last_stop = stop;
     }
   }
 }
 
 void TokenFinder::CollectCandidates() {
   candidates_.clear();
-  for (const std::uint32_t t : seen_) {
-    if (term_token_[t] != kNone) {
-      candidates_.push_back(term_token_[t]);
+  for (const std::uint32_t i : seen_) {
+    const Terminal& t = terminals_[i];
+    if (t.token != kNone) {
+      candidates_.push_back(t.token);
     }
-    candidates_.insert(candidates_.end(), group_tokens_.begin() + group_begin_[t],
-                       group_tokens_.begin() + group_begin_[t + 1]);
+    for (std::uint32_t g = t.group_begin; g != terminals_[i + 1].group_begin; ++g) {
+      candidates_.push_back(group_tokens_[g]);
+    }
   }
   if (empty_id_ != kNone) {
     candidates_.push_back(empty_id_);
@@ -364,16 +385,35 @@ void TokenFinder::Scan(std::string_view line) {
   NextEpoch();
   seen_.clear();
   head_ = kNone;
+  // Locals, so that the stores below do not make the compiler reload them.
   const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(line.data());
   const std::size_t size = line.size();
+  const std::uint32_t* const dense = dense_.data();
+  const std::uint16_t* const byte_class = byte_class_.data();
+  const std::uint32_t* const output = output_.data();
+  Terminal* const terminals = terminals_.data();
+  const std::uint32_t dense_count = dense_count_;
+  const std::uint32_t classes = classes_;
+  const std::uint32_t epoch = epoch_;
   std::uint32_t state = 0;
   for (std::size_t i = 0; i < size; ++i) {
-    state = Step(state, bytes[i]);
-    const std::uint32_t t = output_[state];
-    if (t == kNone) {
-      continue;
+    std::uint32_t t;
+    if (state < dense_count) {
+      // Most bytes end no token: the cell says so without a look at output_.
+      const std::uint32_t cell = dense[std::size_t{state} * classes + byte_class[bytes[i]]];
+      state = cell & ~kHasOutput;
+      if ((cell & kHasOutput) == 0) {
+        continue;
+      }
+      t = output[state];
+    } else {
+      state = Step(state, bytes[i]);
+      t = output[state];
+      if (t == kNone) {
+        continue;
+      }
     }
-    if (stamp_[t] != epoch_) {
+    if (terminals[t].stamp != epoch) {
       MarkSeen(t, i);
     }
     // Only the deepest output's end is kept here, one write a byte however many
@@ -381,7 +421,7 @@ void TokenFinder::Scan(std::string_view line) {
     if (t != head_) {
       MoveToFront(t);
     }
-    last_stop_[t] = i + 1;
+    terminals[t].last_stop = i + 1;
   }
   PropagateLastStops();
   CollectCandidates();
@@ -393,17 +433,17 @@ std::size_t TokenFinder::First(std::uint32_t id) {
   }
   const std::uint32_t ref = token_ref_[id];
   if ((ref & kLong) == 0) {
-    return stamp_[ref] == epoch_ ? first_[ref] : npos;
+    return terminals_[ref].stamp == epoch_ ? terminals_[ref].first : npos;
   }
   const std::uint32_t slot = ref & ~kLong;
   const std::uint32_t group = slot_group_[slot];
-  if (stamp_[group] != epoch_) {
+  if (terminals_[group].stamp != epoch_) {
     return npos;
   }
   // The token starts where its group's bytes do: not before their first start.
   if (memo_stamp_[slot] != epoch_) {
     memo_stamp_[slot] = epoch_;
-    memo_first_[slot] = line_.find(tokens_[id], first_[group]);
+    memo_first_[slot] = line_.find(tokens_[id], terminals_[group].first);
   }
   return memo_first_[slot];
 }
@@ -417,14 +457,15 @@ std::size_t TokenFinder::NextAfter(std::uint32_t id, std::size_t position) {
   }
   const std::uint32_t ref = token_ref_[id];
   const std::uint32_t t = (ref & kLong) == 0 ? ref : slot_group_[ref & ~kLong];
-  if (stamp_[t] != epoch_ || LastStart(t) <= position) {
+  const Terminal& terminal = terminals_[t];
+  if (terminal.stamp != epoch_ || LastStart(t) <= position) {
     return npos;
   }
-  if ((ref & kLong) == 0 && first_[t] > position) {
-    return first_[t];
+  if ((ref & kLong) == 0 && terminal.first > position) {
+    return terminal.first;
   }
   // Between the first and last start: the same search the plain chain makes.
-  return line_.find(tokens_[id], std::max(position + 1, first_[t]));
+  return line_.find(tokens_[id], std::max(position + 1, terminal.first));
 }
 
 bool TokenFinder::StartsAfter(std::uint32_t id, std::size_t position) {
@@ -436,7 +477,7 @@ bool TokenFinder::StartsAfter(std::uint32_t id, std::size_t position) {
   }
   const std::uint32_t ref = token_ref_[id];
   if ((ref & kLong) == 0) {
-    return stamp_[ref] == epoch_ && LastStart(ref) > position;
+    return terminals_[ref].stamp == epoch_ && LastStart(ref) > position;
   }
   return NextAfter(id, position) != npos;
 }

@@ -20,7 +20,7 @@ struct FinderTuning {
   std::size_t max_states = std::size_t{1} << 21;
   /// Transition cells (4 bytes each) of the shallow states that get a full row of
   /// transitions; deeper states search their children.
-  std::size_t dense_cells = std::size_t{1} << 16;
+  std::size_t dense_cells = std::size_t{1} << 22;
   /// The line count the finder's per-line stamps start from; tests start it near the
   /// wrap of 32 bits.
   std::uint32_t first_epoch = 0;
@@ -41,8 +41,8 @@ struct FinderTuning {
 /// up with one forward search of the line from that position. The finder keeps a
 /// pointer to `tokens`, which must outlive it and take no new token; its scratch for
 /// a line is sized when it is built, so Scan and the queries allocate nothing.
-/// Memory: about 13 bytes per automaton state (at most one per token byte), 40 per
-/// token and the dense rows.
+/// Memory: about 13 bytes per automaton state (at most one per token byte), at most 60
+/// per token (36 in 32-bit builds), and the dense rows.
 class TokenFinder {
  public:
   static constexpr std::size_t npos = std::string_view::npos;
@@ -68,7 +68,8 @@ class TokenFinder {
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-  static constexpr std::uint32_t kLong = 0x80000000u;  // token_ref_: a slot of group_tokens_
+  static constexpr std::uint32_t kLong = 0x80000000u;       // token_ref_: a slot of group_tokens_
+  static constexpr std::uint32_t kHasOutput = 0x80000000u;  // in dense_
 
   class Builder;
 
@@ -79,45 +80,53 @@ class TokenFinder {
   void PropagateLastStops();
   void CollectCandidates();
   std::size_t LastStart(std::uint32_t terminal) const {
-    return last_stop_[terminal] - term_depth_[terminal];
+    return terminals_[terminal].last_stop - terminals_[terminal].depth;
   }
 
   const TokenTable& tokens_;
   std::string_view line_;
   std::vector<std::uint32_t> candidates_;
 
-  // The automaton over the tokens' first K bytes. States are numbered breadth-first
-  // from the root 0; the children of a state are consecutive and sorted by byte.
-  std::vector<std::uint32_t> child_begin_;  // children of s: [child_begin_[s], child_begin_[s + 1])
-  std::vector<unsigned char> child_byte_;   // the byte on the edge into s
-  std::vector<std::uint32_t> fail_;         // longest proper suffix of s that is a state
-  std::vector<std::uint32_t> output_;       // nearest terminal on s's failure chain, self first
+  // A state of the automaton. States are numbered breadth-first from the root 0; the
+  // children of a state are consecutive and sorted by byte.
+  struct State {
+    std::uint32_t child_begin;  // children: [child_begin, the next state's child_begin)
+    std::uint32_t fail;         // the longest proper suffix that is a state
+  };
+  // A state where a short token ends or behind which long tokens go on (a group), with
+  // what one line found of it; all in one place, as the scan touches them together.
+  struct Terminal {
+    std::uint32_t depth;
+    std::uint32_t link;         // the next terminal on the failure chain, or kNone
+    std::uint32_t token;        // the short token ending here, or kNone
+    std::uint32_t group_begin;  // long tokens: group_tokens_[group_begin, the next one's)
+    // Of the line, valid when stamp is epoch_:
+    std::uint32_t stamp;
+    std::uint32_t newer, older;  // the order of last ends, see head_
+    std::size_t first;           // first start
+    std::size_t last_stop;       // end + 1 of the last occurrence; 0 while unknown
+  };
+
+  std::vector<State> states_;              // and one past the last, for its child_begin
+  std::vector<unsigned char> child_byte_;  // the byte on the edge into each state
+  std::vector<std::uint32_t> output_;      // the nearest terminal on the failure chain, self
+                                           // first, or kNone
   // States below dense_count_ (all of the shallowest depths) step by one lookup.
   std::uint32_t dense_count_ = 0;
   std::uint32_t classes_ = 1;                    // byte classes; 0 holds bytes on no edge
   std::array<std::uint16_t, 256> byte_class_{};  // byte -> class
-  std::vector<std::uint32_t> dense_;             // dense_[s * classes_ + class] -> next state
+  // dense_[s * classes_ + class]: the next state, with kHasOutput when it has one.
+  std::vector<std::uint32_t> dense_;
 
-  // Terminals: the states where a short token ends or behind which long tokens go on
-  // (groups), numbered in state order.
-  std::vector<std::uint32_t> term_depth_;
-  std::vector<std::uint32_t> term_link_;    // next terminal on the failure chain, or kNone
-  std::vector<std::uint32_t> term_token_;   // the short token ending here, or kNone
-  std::vector<std::uint32_t> group_begin_;  // long tokens of t: [group_begin_[t], [t + 1])
+  std::vector<Terminal> terminals_;  // in state order, and one past the last
   std::vector<std::uint32_t> group_tokens_;
   std::vector<std::uint32_t> slot_group_;  // slot of group_tokens_ -> its terminal
   std::vector<std::uint32_t> token_ref_;   // token -> terminal, or kLong | slot
   std::uint32_t empty_id_ = kNone;
 
-  // Scratch for one line. A terminal's entries count only when its stamp is epoch_.
+  // Of the line:
   std::uint32_t epoch_;
-  std::vector<std::uint32_t> stamp_;
-  std::vector<std::size_t> first_;      // first start
-  std::vector<std::size_t> last_stop_;  // end + 1 of the last occurrence; 0 while unknown
-  // Terminals that were the deepest output somewhere, most recent first.
-  std::uint32_t head_ = kNone;
-  std::vector<std::uint32_t> newer_;
-  std::vector<std::uint32_t> older_;
+  std::uint32_t head_ = kNone;             // the deepest outputs met, newest last end first
   std::vector<std::uint32_t> seen_;        // terminals seen in the line
   std::vector<std::uint32_t> memo_stamp_;  // per slot: the first start of a long token
   std::vector<std::size_t> memo_first_;
