@@ -231,8 +231,8 @@ void BM_FinderScan(benchmark::State& state) {
     grown = std::max(grown, HeapBytes() - before);
   }
   state.counters["heap_growth_B"] = static_cast<double>(grown);
-  state.counters["ns_per_line"] = benchmark::Counter(
-      static_cast<double>(in.lines.size()) * 1e-9,
+  state.counters["s_per_line"] = benchmark::Counter(
+      static_cast<double>(in.lines.size()),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.line_bytes));
 }
@@ -250,8 +250,8 @@ void BM_PlainFind(benchmark::State& state) {
       }
     }
   }
-  state.counters["ns_per_line"] = benchmark::Counter(
-      static_cast<double>(in.lines.size()) * 1e-9,
+  state.counters["s_per_line"] = benchmark::Counter(
+      static_cast<double>(in.lines.size()),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.line_bytes));
 }

@@ -2,11 +2,11 @@
 // against a plain search of the line, under a tuning the input picks.
 //
 // The first byte picks the tuning (how deep the automaton goes, how many dense rows,
-// whether the line count starts just before its wrap). The rest, up to its first
-// Ctrl-Z, holds the tokens, cut at spaces and LFs (two in a row give the empty token);
-// the lines are the bytes after that Ctrl-Z cut at LF, or, without one, the tokens'
-// own pieces. Two inputs in three are folded onto two or three letters first, which
-// makes tokens overlap and repeat.
+// whether the line count starts just before its wrap, which lines are searched
+// plainly). The rest, up to its first Ctrl-Z, holds the tokens, cut at spaces and LFs
+// (two in a row give the empty token); the lines are the bytes after that Ctrl-Z cut
+// at LF, or, without one, the tokens' own pieces. Two inputs in three are folded onto
+// two or three letters first, which makes tokens overlap and repeat.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,7 +29,11 @@ check::FinderTuning PickTuning(std::uint8_t pick) {
   check::FinderTuning tuning;
   tuning.max_states = kStates[pick & 7];
   tuning.dense_cells = kCells[(pick >> 3) & 3];
+  tuning.max_depth = (pick & 0x80) != 0 ? 2 + pick % 5 : 64;
   tuning.first_epoch = (pick & 0x20) != 0 ? 0xFFFFFFFEu : 0;
+  if ((pick & 0xC0) == 0x40) {
+    tuning.max_scanned_line = pick % 7;
+  }
   return tuning;
 }
 

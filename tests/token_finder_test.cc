@@ -13,14 +13,26 @@ namespace {
 
 constexpr std::size_t npos = TokenFinder::npos;
 
+FinderTuning Tuning(std::size_t max_states, std::size_t max_depth, std::size_t dense_cells) {
+  FinderTuning tuning;
+  tuning.max_states = max_states;
+  tuning.max_depth = max_depth;
+  tuning.dense_cells = dense_cells;
+  return tuning;
+}
+
+FinderTuning PlainAbove(std::size_t max_scanned_line) {
+  FinderTuning tuning;
+  tuning.max_scanned_line = max_scanned_line;
+  return tuning;
+}
+
 // Every way of finding a token: whole automaton with dense rows; one byte deep, so that
-// every longer token is long; a few states; no dense rows; a dense root only.
+// every longer token is long; a few states; three bytes deep; no dense rows; a dense
+// root only; plain searches for lines longer than 5 bytes.
 const FinderTuning kTunings[] = {
-    FinderTuning(),
-    {1, std::size_t{1} << 16, 0},
-    {6, std::size_t{1} << 16, 0},
-    {std::size_t{1} << 21, 0, 0},
-    {std::size_t{1} << 21, 300, 0},
+    FinderTuning(),         Tuning(1, 64, 1 << 16),   Tuning(6, 64, 1 << 16), Tuning(1 << 21, 3, 0),
+    Tuning(1 << 21, 64, 0), Tuning(1 << 21, 64, 300), PlainAbove(5),
 };
 
 // Every start of `token` in `line`, by plain search, in rising order.
@@ -81,8 +93,10 @@ void ExpectAgreement(const std::vector<std::string>& tokens,
     table.Intern(token);
   }
   for (const FinderTuning& tuning : kTunings) {
-    SCOPED_TRACE("max_states " + std::to_string(tuning.max_states) + ", dense_cells " +
-                 std::to_string(tuning.dense_cells));
+    SCOPED_TRACE("max_states " + std::to_string(tuning.max_states) + ", max_depth " +
+                 std::to_string(tuning.max_depth) + ", dense_cells " +
+                 std::to_string(tuning.dense_cells) + ", max_scanned_line " +
+                 std::to_string(tuning.max_scanned_line));
     TokenFinder finder(table, tuning);
     for (int round = 0; round < 2; ++round) {
       for (const std::string& line : lines) {
@@ -168,7 +182,7 @@ TEST(TokenFinderTest, AgreesWithFindOnManyTokens) {
     }
   }
   line += "0123456789";
-  for (const FinderTuning& tuning : {FinderTuning(), FinderTuning{500, 1000, 0}}) {
+  for (const FinderTuning& tuning : {FinderTuning(), Tuning(500, 64, 1000)}) {
     TokenFinder finder(table, tuning);
     finder.Scan(line);
     ASSERT_EQ(Disagreement(finder, table, line), "");
@@ -183,8 +197,10 @@ TEST(TokenFinderTest, KeepsLinesApartAcrossTheWrapOfItsLineCount) {
     table.Intern(token);
   }
   const std::string lines[] = {"abcdefgh", "x", "b", "zzz", "abab", "x"};
-  for (const FinderTuning& tuning :
-       {FinderTuning{1 << 20, 1 << 16, 0xFFFFFFFDu}, FinderTuning{2, 0, 0xFFFFFFFDu}}) {
+  FinderTuning dense = FinderTuning();
+  FinderTuning sparse = Tuning(2, 64, 0);
+  dense.first_epoch = sparse.first_epoch = 0xFFFFFFFDu;
+  for (const FinderTuning& tuning : {dense, sparse}) {
     TokenFinder finder(table, tuning);
     for (const std::string& line : lines) {
       finder.Scan(line);

@@ -23,6 +23,7 @@ class TokenFinder::Builder {
       : f_(finder),
         tokens_(finder.tokens_),
         max_states_(std::min<std::size_t>(tuning.max_states, kHasOutput - 1)),
+        max_depth_(tuning.max_depth),
         dense_cells_(tuning.dense_cells) {}
 
   void Run() {
@@ -55,6 +56,7 @@ class TokenFinder::Builder {
   TokenFinder& f_;
   const TokenTable& tokens_;
   const std::size_t max_states_;
+  const std::size_t max_depth_;
   const std::size_t dense_cells_;
 
   // The level being built: its states are level_first_ + k for k < level_count_, and
@@ -99,7 +101,7 @@ void TokenFinder::Builder::BuildTrie() {
 
 // Drops the tokens that end at this level's states and sorts the rest of each state by
 // the byte at `depth`. Returns whether the next level is built: it is when tokens go
-// on and, below depth 1, the states stay within max_states.
+// on, and, but for depth 1, when it keeps within max_states and max_depth.
 bool TokenFinder::Builder::SplitLevel(std::size_t depth) {
   next_.clear();
   next_range_.assign(std::size_t{level_count_} + 1, 0);
@@ -122,7 +124,8 @@ bool TokenFinder::Builder::SplitLevel(std::size_t depth) {
     }
   }
   next_range_[level_count_] = static_cast<std::uint32_t>(next_.size());
-  return !next_.empty() && (depth == 0 || StateCount() + children <= max_states_);
+  return !next_.empty() &&
+         (depth == 0 || (depth < max_depth_ && StateCount() + children <= max_states_));
 }
 
 // Gives every state of the level one child per distinct next byte, in byte order.
@@ -268,14 +271,21 @@ void TokenFinder::Builder::BuildRow(std::uint32_t state) {
 }
 
 void TokenFinder::Builder::SizeScratch() {
-  f_.seen_.reserve(f_.terminals_.size());
+  // Vectors grown by doubling give back their slack.
+  f_.states_.shrink_to_fit();
+  f_.child_byte_.shrink_to_fit();
+  f_.terminals_.shrink_to_fit();
+  f_.group_tokens_.shrink_to_fit();
+  f_.slot_group_.shrink_to_fit();
   f_.memo_stamp_.assign(f_.group_tokens_.size(), 0);
   f_.memo_first_.assign(f_.group_tokens_.size(), 0);
   f_.candidates_.reserve(tokens_.size());
 }
 
 TokenFinder::TokenFinder(const TokenTable& tokens, const FinderTuning& tuning)
-    : tokens_(tokens), epoch_(tuning.first_epoch) {
+    : tokens_(tokens),
+      max_scanned_line_(std::min<std::size_t>(tuning.max_scanned_line, 0xFFFFFFFEu)),
+      epoch_(tuning.first_epoch) {
   Builder(*this, tuning).Run();
 }
 
@@ -321,14 +331,20 @@ void TokenFinder::NextEpoch() {
 }
 
 // The terminals on a chain that are seen are a suffix of it: each was walked to its
-// end when it was first seen. So the walk stops at the first one seen before.
+// end when it was first seen. So the walk stops at the first one seen before. A seen
+// terminal's tokens become candidates.
 inline void TokenFinder::MarkSeen(std::uint32_t terminal, std::size_t end) {
   for (std::uint32_t i = terminal; i != kNone && terminals_[i].stamp != epoch_;) {
     Terminal& t = terminals_[i];
     t.stamp = epoch_;
-    t.first = end + 1 - t.depth;
+    t.first = static_cast<std::uint32_t>(end + 1 - t.depth);
     t.last_stop = 0;
-    seen_.push_back(i);
+    if (t.token != kNone) {
+      candidates_.push_back(t.token);
+    }
+    for (std::uint32_t g = t.group_begin; g != terminals_[i + 1].group_begin; ++g) {
+      candidates_.push_back(group_tokens_[g]);
+    }
     i = t.link;
   }
 }
@@ -356,7 +372,7 @@ inline void TokenFinder::MoveToFront(std::uint32_t terminal) {
 // terminal is raised at most once.
 void TokenFinder::PropagateLastStops() {
   for (std::uint32_t t = head_; t != kNone; t = terminals_[t].older) {
-    const std::size_t stop = terminals_[t].last_stop;
+    const std::uint32_t stop = terminals_[t].last_stop;
     for (std::uint32_t up = terminals_[t].link; up != kNone && terminals_[up].last_stop < stop;
          up = terminals_[up].link) {
       terminals_[up].last_stop = stop;
@@ -364,26 +380,23 @@ void TokenFinder::PropagateLastStops() {
   }
 }
 
-void TokenFinder::CollectCandidates() {
-  candidates_.clear();
-  for (const std::uint32_t i : seen_) {
-    const Terminal& t = terminals_[i];
-    if (t.token != kNone) {
-      candidates_.push_back(t.token);
-    }
-    for (std::uint32_t g = t.group_begin; g != terminals_[i + 1].group_begin; ++g) {
-      candidates_.push_back(group_tokens_[g]);
-    }
-  }
-  if (empty_id_ != kNone) {
-    candidates_.push_back(empty_id_);
+// Every token is a candidate and every query searches the line.
+void TokenFinder::ScanPlainly() {
+  plain_ = true;
+  for (std::uint32_t id = 0; id < tokens_.size(); ++id) {
+    candidates_.push_back(id);
   }
 }
 
 void TokenFinder::Scan(std::string_view line) {
   line_ = line;
+  candidates_.clear();
+  if (line.size() > max_scanned_line_) {
+    ScanPlainly();
+    return;
+  }
+  plain_ = false;
   NextEpoch();
-  seen_.clear();
   head_ = kNone;
   // Locals, so that the stores below do not make the compiler reload them.
   const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(line.data());
@@ -421,19 +434,24 @@ void TokenFinder::Scan(std::string_view line) {
     if (t != head_) {
       MoveToFront(t);
     }
-    terminals[t].last_stop = i + 1;
+    terminals[t].last_stop = static_cast<std::uint32_t>(i + 1);
   }
   PropagateLastStops();
-  CollectCandidates();
+  if (empty_id_ != kNone) {
+    candidates_.push_back(empty_id_);
+  }
 }
 
 std::size_t TokenFinder::First(std::uint32_t id) {
+  if (plain_) {
+    return line_.find(tokens_[id]);
+  }
   if (id == empty_id_) {
     return 0;
   }
   const std::uint32_t ref = token_ref_[id];
   if ((ref & kLong) == 0) {
-    return terminals_[ref].stamp == epoch_ ? terminals_[ref].first : npos;
+    return terminals_[ref].stamp == epoch_ ? std::size_t{terminals_[ref].first} : npos;
   }
   const std::uint32_t slot = ref & ~kLong;
   const std::uint32_t group = slot_group_[slot];
@@ -452,6 +470,9 @@ std::size_t TokenFinder::NextAfter(std::uint32_t id, std::size_t position) {
   if (position >= line_.size()) {
     return npos;  // also keeps position + 1 from wrapping
   }
+  if (plain_) {
+    return line_.find(tokens_[id], position + 1);
+  }
   if (id == empty_id_) {
     return position + 1;
   }
@@ -465,12 +486,15 @@ std::size_t TokenFinder::NextAfter(std::uint32_t id, std::size_t position) {
     return terminal.first;
   }
   // Between the first and last start: the same search the plain chain makes.
-  return line_.find(tokens_[id], std::max(position + 1, terminal.first));
+  return line_.find(tokens_[id], std::max<std::size_t>(position + 1, terminal.first));
 }
 
 bool TokenFinder::StartsAfter(std::uint32_t id, std::size_t position) {
   if (position >= line_.size()) {
     return false;
+  }
+  if (plain_) {
+    return line_.find(tokens_[id], position + 1) != npos;
   }
   if (id == empty_id_) {
     return true;

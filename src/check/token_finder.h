@@ -18,12 +18,19 @@ struct FinderTuning {
   /// K bytes for the largest K this allows (at least 1); a token longer than K is
   /// confirmed by a search in the line from where its first K bytes were found.
   std::size_t max_states = std::size_t{1} << 21;
+  /// The deepest K may go (at least 1). A token's first bytes pin where it may start;
+  /// past a few dozen they pin it about as well as all of them, and a long token's
+  /// bytes as states would cost 13 bytes each.
+  std::size_t max_depth = 64;
   /// Transition cells (4 bytes each) of the shallow states that get a full row of
   /// transitions; deeper states search their children.
-  std::size_t dense_cells = std::size_t{1} << 22;
+  std::size_t dense_cells = std::size_t{1} << 19;
   /// The line count the finder's per-line stamps start from; tests start it near the
   /// wrap of 32 bits.
   std::uint32_t first_epoch = 0;
+  /// The longest line the automaton reads (it keeps positions in 32 bits, and at most
+  /// this value); the queries about a longer line are plain searches of it.
+  std::size_t max_scanned_line = 0xFFFFFFFEu;
 };
 
 /// Finds, for one line at a time, where the tokens of a TokenTable start.
@@ -41,8 +48,8 @@ struct FinderTuning {
 /// up with one forward search of the line from that position. The finder keeps a
 /// pointer to `tokens`, which must outlive it and take no new token; its scratch for
 /// a line is sized when it is built, so Scan and the queries allocate nothing.
-/// Memory: about 13 bytes per automaton state (at most one per token byte), at most 60
-/// per token (36 in 32-bit builds), and the dense rows.
+/// Memory: about 13 bytes per automaton state (at most one per token byte), about 44
+/// per token, and the dense rows.
 class TokenFinder {
  public:
   static constexpr std::size_t npos = std::string_view::npos;
@@ -78,9 +85,9 @@ class TokenFinder {
   void MarkSeen(std::uint32_t terminal, std::size_t end);
   void MoveToFront(std::uint32_t terminal);
   void PropagateLastStops();
-  void CollectCandidates();
+  void ScanPlainly();
   std::size_t LastStart(std::uint32_t terminal) const {
-    return terminals_[terminal].last_stop - terminals_[terminal].depth;
+    return std::size_t{terminals_[terminal].last_stop} - terminals_[terminal].depth;
   }
 
   const TokenTable& tokens_;
@@ -103,8 +110,8 @@ class TokenFinder {
     // Of the line, valid when stamp is epoch_:
     std::uint32_t stamp;
     std::uint32_t newer, older;  // the order of last ends, see head_
-    std::size_t first;           // first start
-    std::size_t last_stop;       // end + 1 of the last occurrence; 0 while unknown
+    std::uint32_t first;         // first start
+    std::uint32_t last_stop;     // end + 1 of the last occurrence; 0 while unknown
   };
 
   std::vector<State> states_;              // and one past the last, for its child_begin
@@ -125,9 +132,10 @@ class TokenFinder {
   std::uint32_t empty_id_ = kNone;
 
   // Of the line:
+  std::size_t max_scanned_line_;
+  bool plain_ = false;  // the line was too long to scan: every query is a search
   std::uint32_t epoch_;
   std::uint32_t head_ = kNone;             // the deepest outputs met, newest last end first
-  std::vector<std::uint32_t> seen_;        // terminals seen in the line
   std::vector<std::uint32_t> memo_stamp_;  // per slot: the first start of a long token
   std::vector<std::size_t> memo_first_;
 };
