@@ -22,9 +22,9 @@ class TokenFinder::Builder {
   Builder(TokenFinder& finder, const FinderTuning& tuning)
       : f_(finder),
         tokens_(finder.tokens_),
-        max_states_(std::min<std::size_t>(tuning.max_states, kHasOutput - 1)),
+        max_states_(std::min<std::size_t>(tuning.max_states, std::size_t{1} << 30)),
         max_depth_(tuning.max_depth),
-        dense_cells_(tuning.dense_cells) {}
+        dense_cells_(std::min<std::size_t>(tuning.dense_cells, std::size_t{1} << 28)) {}
 
   void Run() {
     BuildTrie();
@@ -226,13 +226,15 @@ void TokenFinder::Builder::ChooseDense() {
       cls = static_cast<std::uint16_t>(f_.classes_++);
     }
   }
+  f_.stride_ = f_.classes_ + 1;
   for (std::size_t d = 1; d < level_begin_.size(); ++d) {
-    if (std::size_t{level_begin_[d]} * f_.classes_ > dense_cells_) {
+    if (std::size_t{level_begin_[d]} * f_.stride_ > dense_cells_) {
       break;
     }
     f_.dense_count_ = level_begin_[d];
   }
-  f_.dense_.assign(std::size_t{f_.dense_count_} * f_.classes_, 0);
+  f_.dense_limit_ = f_.dense_count_ * f_.stride_;
+  f_.dense_.assign(f_.dense_limit_, 0);
 }
 
 // Breadth-first: a state's failure target is shallower, so its links, output and row
@@ -242,7 +244,8 @@ void TokenFinder::Builder::LinkFailures() {
   std::vector<std::uint32_t>& output = f_.output_;
   for (std::uint32_t s = 0; s < StateCount(); ++s) {
     for (std::uint32_t c = states[s].child_begin; c < states[s + 1].child_begin; ++c) {
-      const std::uint32_t fail = s == 0 ? 0 : f_.Step(states[s].fail, f_.child_byte_[c]);
+      const std::uint32_t fail =
+          s == 0 ? 0 : f_.StateOf(f_.StepCode(states[s].fail, f_.child_byte_[c]));
       states[c].fail = fail;
       if (output[c] != kNone) {
         f_.terminals_[output[c]].link = output[fail];
@@ -258,16 +261,17 @@ void TokenFinder::Builder::LinkFailures() {
 }
 
 void TokenFinder::Builder::BuildRow(std::uint32_t state) {
-  std::uint32_t* row = f_.dense_.data() + std::size_t{state} * f_.classes_;
+  std::uint32_t* row = f_.dense_.data() + f_.Code(state);
   if (state != 0) {
-    const std::uint32_t* target =
-        f_.dense_.data() + std::size_t{f_.states_[state].fail} * f_.classes_;
+    const std::uint32_t* target = f_.dense_.data() + f_.Code(f_.states_[state].fail);
     std::copy(target, target + f_.classes_, row);
   }
   for (std::uint32_t c = f_.states_[state].child_begin; c < f_.states_[state + 1].child_begin;
        ++c) {
-    row[f_.byte_class_[f_.child_byte_[c]]] = f_.output_[c] == kNone ? c : c | kHasOutput;
+    const std::uint32_t code = f_.Code(c);
+    row[f_.byte_class_[f_.child_byte_[c]]] = f_.output_[c] == kNone ? code : code | kHasOutput;
   }
+  row[f_.classes_] = f_.output_[state];
 }
 
 void TokenFinder::Builder::SizeScratch() {
@@ -289,11 +293,11 @@ TokenFinder::TokenFinder(const TokenTable& tokens, const FinderTuning& tuning)
   Builder(*this, tuning).Run();
 }
 
-std::uint32_t TokenFinder::Step(std::uint32_t state, unsigned char byte) const {
+std::uint32_t TokenFinder::StepCode(std::uint32_t state, unsigned char byte) const {
   const unsigned char* const child_byte = child_byte_.data();
   for (;;) {
     if (state < dense_count_) {
-      return dense_[std::size_t{state} * classes_ + byte_class_[byte]] & ~kHasOutput;
+      return dense_[Code(state) + byte_class_[byte]] & ~kHasOutput;
     }
     const State* const s = &states_[state];
     std::uint32_t first = s->child_begin;
@@ -309,11 +313,11 @@ std::uint32_t TokenFinder::Step(std::uint32_t state, unsigned char byte) const {
     }
     for (; first < last; ++first) {
       if (child_byte[first] == byte) {
-        return first;
+        return Code(first);
       }
     }
     if (state == 0) {
-      return 0;
+      return Code(0);
     }
     state = s->fail;
   }
@@ -333,7 +337,7 @@ void TokenFinder::NextEpoch() {
 // The terminals on a chain that are seen are a suffix of it: each was walked to its
 // end when it was first seen. So the walk stops at the first one seen before. A seen
 // terminal's tokens become candidates.
-inline void TokenFinder::MarkSeen(std::uint32_t terminal, std::size_t end) {
+void TokenFinder::MarkSeen(std::uint32_t terminal, std::size_t end) {
   for (std::uint32_t i = terminal; i != kNone && terminals_[i].stamp != epoch_;) {
     Terminal& t = terminals_[i];
     t.stamp = epoch_;
@@ -350,7 +354,7 @@ inline void TokenFinder::MarkSeen(std::uint32_t terminal, std::size_t end) {
 }
 
 // Keeps the deepest outputs ordered by their last occurrence, most recent first.
-inline void TokenFinder::MoveToFront(std::uint32_t terminal) {
+void TokenFinder::MoveToFront(std::uint32_t terminal) {
   Terminal& t = terminals_[terminal];
   if (t.last_stop != 0) {  // in the list, and not at its head
     terminals_[t.newer].older = t.older;
@@ -405,23 +409,24 @@ void TokenFinder::Scan(std::string_view line) {
   const std::uint16_t* const byte_class = byte_class_.data();
   const std::uint32_t* const output = output_.data();
   Terminal* const terminals = terminals_.data();
-  const std::uint32_t dense_count = dense_count_;
+  const std::uint32_t dense_limit = dense_limit_;
+  const std::uint32_t sparse_bias = dense_limit_ - dense_count_;  // code - state
   const std::uint32_t classes = classes_;
   const std::uint32_t epoch = epoch_;
-  std::uint32_t state = 0;
+  std::uint32_t code = Code(0);
   for (std::size_t i = 0; i < size; ++i) {
     std::uint32_t t;
-    if (state < dense_count) {
-      // Most bytes end no token: the cell says so without a look at output_.
-      const std::uint32_t cell = dense[std::size_t{state} * classes + byte_class[bytes[i]]];
-      state = cell & ~kHasOutput;
+    if (code < dense_limit) {
+      // Most bytes end no token: the cell says so without a look at the output.
+      const std::uint32_t cell = dense[code + byte_class[bytes[i]]];
+      code = cell & ~kHasOutput;
       if ((cell & kHasOutput) == 0) {
         continue;
       }
-      t = output[state];
+      t = code < dense_limit ? dense[code + classes] : output[code - sparse_bias];
     } else {
-      state = Step(state, bytes[i]);
-      t = output[state];
+      code = StepCode(code - sparse_bias, bytes[i]);
+      t = code < dense_limit ? dense[code + classes] : output[code - sparse_bias];
       if (t == kNone) {
         continue;
       }

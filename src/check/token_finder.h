@@ -80,7 +80,16 @@ class TokenFinder {
 
   class Builder;
 
-  std::uint32_t Step(std::uint32_t state, unsigned char byte) const;
+  // The scan walks codes: a dense state's code is where its row starts in dense_, a
+  // sparse state's code follows the rows, so that a dense step needs no multiply.
+  std::uint32_t Code(std::uint32_t state) const {
+    return state < dense_count_ ? state * stride_ : state - dense_count_ + dense_limit_;
+  }
+  std::uint32_t StateOf(std::uint32_t code) const {
+    return code < dense_limit_ ? code / stride_ : code - dense_limit_ + dense_count_;
+  }
+  // The code of the state after `byte` from `state`.
+  std::uint32_t StepCode(std::uint32_t state, unsigned char byte) const;
   void NextEpoch();
   void MarkSeen(std::uint32_t terminal, std::size_t end);
   void MoveToFront(std::uint32_t terminal);
@@ -121,8 +130,11 @@ class TokenFinder {
   // States below dense_count_ (all of the shallowest depths) step by one lookup.
   std::uint32_t dense_count_ = 0;
   std::uint32_t classes_ = 1;                    // byte classes; 0 holds bytes on no edge
+  std::uint32_t stride_ = 2;                     // a row: a cell per class, then the state's output
+  std::uint32_t dense_limit_ = 0;                // dense_count_ * stride_
   std::array<std::uint16_t, 256> byte_class_{};  // byte -> class
-  // dense_[s * classes_ + class]: the next state, with kHasOutput when it has one.
+  // dense_[s * stride_ + class]: the next state's code, with kHasOutput when the state
+  // has an output; dense_[s * stride_ + classes_]: the output of s.
   std::vector<std::uint32_t> dense_;
 
   std::vector<Terminal> terminals_;  // in state order, and one past the last
