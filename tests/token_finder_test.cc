@@ -169,7 +169,7 @@ TEST(TokenFinderTest, AgreesWithFindOnRandomListsAndLines) {
 }
 
 // Many distinct tokens give the automaton deep levels, dense and sparse, and groups
-// of many long tokens.
+// of many long tokens; the scan fills its candidates without growing them.
 TEST(TokenFinderTest, AgreesWithFindOnManyTokens) {
   std::mt19937 random(7);
   TokenTable table;
@@ -184,8 +184,11 @@ TEST(TokenFinderTest, AgreesWithFindOnManyTokens) {
   line += "0123456789";
   for (const FinderTuning& tuning : {FinderTuning(), Tuning(500, 64, 1000)}) {
     TokenFinder finder(table, tuning);
+    finder.Scan("");
+    const std::uint32_t* const storage = finder.candidates().data();
     finder.Scan(line);
     ASSERT_EQ(Disagreement(finder, table, line), "");
+    EXPECT_EQ(finder.candidates().data(), storage) << "the scan grew its candidates";
   }
 }
 

@@ -18,13 +18,13 @@ struct FinderTuning {
   /// K bytes for the largest K this allows (at least 1); a token longer than K is
   /// confirmed by a search in the line from where its first K bytes were found.
   std::size_t max_states = std::size_t{1} << 21;
+  /// Cells (4 bytes each) of the full rows of transitions that the shallowest states
+  /// get, one cell per byte class and one more; deeper states search their children.
+  std::size_t dense_cells = std::size_t{1} << 19;
   /// The deepest K may go (at least 1). A token's first bytes pin where it may start;
   /// past a few dozen they pin it about as well as all of them, and a long token's
   /// bytes as states would cost 13 bytes each.
   std::size_t max_depth = 64;
-  /// Transition cells (4 bytes each) of the shallow states that get a full row of
-  /// transitions; deeper states search their children.
-  std::size_t dense_cells = std::size_t{1} << 19;
   /// The line count the finder's per-line stamps start from; tests start it near the
   /// wrap of 32 bits.
   std::uint32_t first_epoch = 0;
