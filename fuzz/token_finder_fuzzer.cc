@@ -25,7 +25,7 @@ constexpr std::size_t npos = TokenFinder::npos;
 
 check::FinderTuning PickTuning(std::uint8_t pick) {
   static const std::size_t kStates[] = {1, 2, 3, 5, 8, 20, 64, std::size_t{1} << 21};
-  static const std::size_t kCells[] = {0, 3, 40, std::size_t{1} << 16};
+  static const std::size_t kCells[] = {0, 8, 24, std::size_t{1} << 16};
   check::FinderTuning tuning;
   tuning.max_states = kStates[pick & 7];
   tuning.dense_cells = kCells[(pick >> 3) & 3];

@@ -28,11 +28,11 @@ FinderTuning PlainAbove(std::size_t max_scanned_line) {
 }
 
 // Every way of finding a token: whole automaton with dense rows; one byte deep, so that
-// every longer token is long; a few states; three bytes deep; no dense rows; a dense
-// root only; plain searches for lines longer than 5 bytes.
+// every longer token is long; a few states; three bytes deep; no dense rows; dense
+// rows for the shallowest depths only; plain searches for lines longer than 5 bytes.
 const FinderTuning kTunings[] = {
-    FinderTuning(),         Tuning(1, 64, 1 << 16),   Tuning(6, 64, 1 << 16), Tuning(1 << 21, 3, 0),
-    Tuning(1 << 21, 64, 0), Tuning(1 << 21, 64, 300), PlainAbove(5),
+    FinderTuning(),         Tuning(1, 64, 1 << 16),  Tuning(6, 64, 1 << 16),  Tuning(1 << 21, 3, 0),
+    Tuning(1 << 21, 64, 0), Tuning(1 << 21, 64, 12), Tuning(1 << 21, 64, 40), PlainAbove(5),
 };
 
 // Every start of `token` in `line`, by plain search, in rising order.
