@@ -45,7 +45,9 @@ struct FinderTuning {
 /// never in the number of occurrences. A query answers in constant time, except that
 /// a token that the automaton cannot settle by itself (a long one, or the next start
 /// of a token after a given position when it occurs on both sides of it) is looked
-/// up with one forward search of the line from that position. The finder keeps a
+/// up with one forward search of the line from that position. A line longer than
+/// max_scanned_line (4 GiB less 2 bytes unless tuned) is not read: every token is then
+/// a candidate and every query a search, as in the plain chain. The finder keeps a
 /// pointer to `tokens`, which must outlive it and take no new token; its scratch for
 /// a line is sized when it is built, so Scan and the queries allocate nothing.
 /// Memory: about 13 bytes per automaton state (at most one per token byte), about 44
