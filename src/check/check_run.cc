@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kListFileName = "list.txt";
 constexpr std::string_view kTextFileMarker = ".txt";
 
-void CheckScript(const std::string& path, char separator, const Matcher& matcher, FileOpener& files,
+void CheckScript(const std::string& path, char separator, Matcher& matcher, FileOpener& files,
                  console::Console& out) {
   std::string_view heading = FileHeading(path, separator);
   out.WriteText(heading);
@@ -82,7 +82,7 @@ int RunCheck(const std::vector<std::string>& args, char separator, FileOpener& f
       ReadEntries(text, [&entries](const StringList& entry) { entries.Add(entry); });
     }
     list_file.reset();
-    const Matcher matcher(std::move(entries));
+    Matcher matcher(std::move(entries));
     for (std::size_t i = 1; i < args.size(); ++i) {
       CheckScript(args[i], separator, matcher, files, out);
     }
