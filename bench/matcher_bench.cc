@@ -224,8 +224,8 @@ void BM_ScanScript(benchmark::State& state) {
 BENCHMARK(BM_ScanScript)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------------
-// Worst cases. Each builds its list and line once per size; Matches runs with a cache
-// of one slot and lines too long for it, so every iteration decides afresh.
+// Worst cases. Each builds its list and line once per size and decides the line with
+// the matcher or with the plain chain.
 
 check::MatcherTuning Uncached() {
   check::MatcherTuning tuning;
@@ -269,9 +269,13 @@ Case ThousandsOfTokens(std::size_t n) {
 
 void RunCase(benchmark::State& state, const Case& c, bool plain) {
   check::Matcher matcher = MakeMatcher(c.list, Uncached());
+  // Two lines with the same answer, one with a byte no token holds after it, take
+  // turns in the one slot of the cache, so that every line is decided afresh.
+  const std::string lines[2] = {c.line, c.line + '\x7f'};
+  std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(plain ? check::MatchesAnyEntry(c.line, c.list)
-                                   : matcher.Matches(c.line));
+    const std::string& line = lines[i++ & 1];
+    benchmark::DoNotOptimize(plain ? check::MatchesAnyEntry(line, c.list) : matcher.Matches(line));
   }
   state.counters["line_bytes"] = static_cast<double>(c.line.size());
   state.counters["entries"] = static_cast<double>(c.list.size());
