@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,86 @@ void BM_ScanScript(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.script.size()));
 }
 BENCHMARK(BM_ScanScript)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------
+// A corpus written by standcheck_gen_corpus, from the folder named by the environment
+// variable STANDCHECK_CORPUS (list.txt and script.txt): its display lines in script
+// order, as the scan hands them over (range(0) = 0), and its distinct display lines
+// with a cache of one slot, each decided afresh (range(0) = 1).
+
+std::string ReadFile(const std::string& path) {
+  std::string bytes;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[1 << 16];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) != 0;) {
+      bytes.append(buffer, n);
+    }
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+struct Corpus {
+  check::PictureList list;
+  std::vector<std::string> display_lines;
+  std::vector<std::string> distinct_lines;
+};
+
+const Corpus* GetCorpus() {
+  static std::unique_ptr<Corpus> corpus;
+  const char* dir = std::getenv("STANDCHECK_CORPUS");
+  if (corpus || dir == nullptr) {
+    return corpus.get();
+  }
+  corpus = std::make_unique<Corpus>();
+  const std::string list_text = ReadFile(std::string(dir) + "/list.txt");
+  MemorySource source(list_text);
+  check::TextReader text(source);
+  corpus->list = check::LoadList(text);
+  const std::string script = ReadFile(std::string(dir) + "/script.txt");
+  std::set<std::string> seen;
+  for (std::size_t start = 0; start < script.size();) {
+    std::size_t end = script.find('\n', start);
+    end = end == std::string::npos ? script.size() : end;
+    std::string line = script.substr(start, end - start);
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    if (check::IsDisplayLine(line)) {
+      corpus->display_lines.push_back(line);
+      if (seen.insert(line).second) {
+        corpus->distinct_lines.push_back(line);
+      }
+    }
+    start = end + 1;
+  }
+  return corpus.get();
+}
+
+void BM_MatcherOnCorpus(benchmark::State& state) {
+  const Corpus* corpus = GetCorpus();
+  if (corpus == nullptr || corpus->display_lines.empty()) {
+    state.SkipWithError("STANDCHECK_CORPUS names no folder with list.txt and script.txt");
+    return;
+  }
+  const bool fresh = state.range(0) != 0;
+  check::MatcherTuning tuning;
+  if (fresh) {
+    tuning.cache_slots = 1;
+  }
+  check::Matcher matcher = MakeMatcher(corpus->list, tuning);
+  const std::vector<std::string>& lines = fresh ? corpus->distinct_lines : corpus->display_lines;
+  std::size_t i = 0;
+  std::int64_t matched = 0;
+  for (auto _ : state) {
+    matched += matcher.Matches(lines[i]);
+    i = i + 1 == lines.size() ? 0 : i + 1;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  state.counters["entries"] = static_cast<double>(corpus->list.size());
+  state.counters["lines"] = static_cast<double>(lines.size());
+  state.counters["matched_share"] =
+      static_cast<double>(matched) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MatcherOnCorpus)->Arg(0)->Arg(1);
 
 // ---------------------------------------------------------------------------------
 // Worst cases. Each builds its list and line once per size and decides the line with

@@ -12,19 +12,27 @@ namespace {
 
 using Answer = DecisionCache::Answer;
 
+Answer Find(const DecisionCache& cache, std::string_view line) {
+  return cache.Find(line, HashLine(line));
+}
+
+void Put(DecisionCache& cache, std::string_view line, bool answer) {
+  cache.Put(line, HashLine(line), answer);
+}
+
 TEST(DecisionCacheTest, AnswersOnlyForTheLineItWasGiven) {
   DecisionCache cache(64);
-  EXPECT_EQ(cache.Find("abc"), Answer::kUnknown);
-  cache.Put("abc", true);
-  cache.Put("xyz", false);
-  EXPECT_EQ(cache.Find("abc"), Answer::kYes);
-  EXPECT_EQ(cache.Find("xyz"), Answer::kNo);
+  EXPECT_EQ(Find(cache, "abc"), Answer::kUnknown);
+  Put(cache, "abc", true);
+  Put(cache, "xyz", false);
+  EXPECT_EQ(Find(cache, "abc"), Answer::kYes);
+  EXPECT_EQ(Find(cache, "xyz"), Answer::kNo);
   // Lines that share a prefix, or differ in one byte anywhere, are other lines.
   for (const char* other : {"ab", "abcd", "abd", "bbc", "ABC"}) {
-    EXPECT_EQ(cache.Find(other), Answer::kUnknown) << other;
+    EXPECT_EQ(Find(cache, other), Answer::kUnknown) << other;
   }
-  cache.Put("abc", false);
-  EXPECT_EQ(cache.Find("abc"), Answer::kNo);
+  Put(cache, "abc", false);
+  EXPECT_EQ(Find(cache, "abc"), Answer::kNo);
 }
 
 TEST(DecisionCacheTest, HoldsLinesUpToTheLimit) {
@@ -32,24 +40,30 @@ TEST(DecisionCacheTest, HoldsLinesUpToTheLimit) {
   const std::string longest(DecisionCache::kLineLimit, '\x83');
   const std::string too_long(DecisionCache::kLineLimit + 1, '\x83');
   const std::string zeros("\0\0\0", 3);
-  cache.Put(longest, true);
-  cache.Put(too_long, true);
-  cache.Put("", true);
-  cache.Put(zeros, false);
-  EXPECT_EQ(cache.Find(longest), Answer::kYes);
-  EXPECT_EQ(cache.Find(too_long), Answer::kUnknown);
-  EXPECT_EQ(cache.Find(""), Answer::kYes);
-  EXPECT_EQ(cache.Find(zeros), Answer::kNo);
-  EXPECT_EQ(cache.Find(std::string("\0\0", 2)), Answer::kUnknown);
+  EXPECT_TRUE(DecisionCache::Fits(longest));
+  EXPECT_FALSE(DecisionCache::Fits(too_long));
+  Put(cache, longest, true);
+  Put(cache, "", true);
+  Put(cache, zeros, false);
+  EXPECT_EQ(Find(cache, longest), Answer::kYes);
+  EXPECT_EQ(Find(cache, longest.substr(1)), Answer::kUnknown);
+  EXPECT_EQ(Find(cache, ""), Answer::kYes);
+  EXPECT_EQ(Find(cache, zeros), Answer::kNo);
+  EXPECT_EQ(Find(cache, std::string("\0\0", 2)), Answer::kUnknown);
 }
 
 TEST(DecisionCacheTest, ANewerLineTakesTheSlot) {
   DecisionCache cache(1);
   EXPECT_EQ(cache.slot_count(), 1u);
-  cache.Put("first", true);
-  cache.Put("second", false);
-  EXPECT_EQ(cache.Find("first"), Answer::kUnknown);
-  EXPECT_EQ(cache.Find("second"), Answer::kNo);
+  Put(cache, "first", true);
+  Put(cache, "second", false);
+  EXPECT_EQ(Find(cache, "first"), Answer::kUnknown);
+  EXPECT_EQ(Find(cache, "second"), Answer::kNo);
+  // Even lines of one hash are told apart by their bytes.
+  cache.Put("abc", 7, true);
+  EXPECT_EQ(cache.Find("abc", 7), Answer::kYes);
+  EXPECT_EQ(cache.Find("abd", 7), Answer::kUnknown);
+  EXPECT_EQ(cache.Find("ab", 7), Answer::kUnknown);
   EXPECT_EQ(DecisionCache(0).slot_count(), 1u);
   EXPECT_EQ(DecisionCache(5).slot_count(), 8u);
 }
@@ -61,7 +75,8 @@ TEST(DecisionCacheTest, NeverAnswersWrongUnderEviction) {
   std::mt19937 random(58);
   std::vector<std::string> lines;
   for (int i = 0; i < 300; ++i) {
-    std::string line(std::uniform_int_distribution<std::size_t>(0, 60)(random), 'a');
+    std::string line(
+        std::uniform_int_distribution<std::size_t>(0, DecisionCache::kLineLimit)(random), 'a');
     for (char& ch : line) {
       ch = static_cast<char>("ab\x83\0"[std::uniform_int_distribution<int>(0, 3)(random)]);
     }
@@ -71,7 +86,7 @@ TEST(DecisionCacheTest, NeverAnswersWrongUnderEviction) {
   int hits = 0;
   for (int step = 0; step < 20000; ++step) {
     const std::size_t i = std::uniform_int_distribution<std::size_t>(0, lines.size() - 1)(random);
-    const Answer found = cache.Find(lines[i]);
+    const Answer found = Find(cache, lines[i]);
     if (found != Answer::kUnknown) {
       // Equal lines drawn twice share their answer: compare with the last put for
       // any line equal to this one.
@@ -85,15 +100,13 @@ TEST(DecisionCacheTest, NeverAnswersWrongUnderEviction) {
       ++hits;
     }
     const bool answer = std::uniform_int_distribution<int>(0, 1)(random) == 1;
-    cache.Put(lines[i], answer);
+    Put(cache, lines[i], answer);
     for (std::size_t k = 0; k < lines.size(); ++k) {
       if (lines[k] == lines[i]) {
         last[k] = answer;
       }
     }
-    if (lines[i].size() <= DecisionCache::kLineLimit) {
-      ASSERT_EQ(cache.Find(lines[i]), answer ? Answer::kYes : Answer::kNo);
-    }
+    ASSERT_EQ(Find(cache, lines[i]), answer ? Answer::kYes : Answer::kNo);
   }
   EXPECT_GT(hits, 1000);
 }

@@ -58,11 +58,7 @@ DecisionCache::DecisionCache(std::size_t slots) {
   slots_.resize(size);
 }
 
-DecisionCache::Answer DecisionCache::Find(std::string_view line) const {
-  if (line.size() > kLineLimit) {
-    return Answer::kUnknown;
-  }
-  const std::size_t hash = HashLine(line);
+DecisionCache::Answer DecisionCache::Find(std::string_view line, std::size_t hash) const {
   const Slot& slot = slots_[SlotOf(hash)];
   if (slot.tag != Tag(hash) || slot.size != line.size() + 1 ||
       (!line.empty() && std::memcmp(slot.bytes, line.data(), line.size()) != 0)) {
@@ -71,11 +67,7 @@ DecisionCache::Answer DecisionCache::Find(std::string_view line) const {
   return slot.answer ? Answer::kYes : Answer::kNo;
 }
 
-void DecisionCache::Put(std::string_view line, bool answer) {
-  if (line.size() > kLineLimit) {
-    return;
-  }
-  const std::size_t hash = HashLine(line);
+void DecisionCache::Put(std::string_view line, std::size_t hash, bool answer) {
   Slot& slot = slots_[SlotOf(hash)];
   slot.tag = Tag(hash);
   slot.size = static_cast<std::uint8_t>(line.size() + 1);

@@ -12,7 +12,8 @@ namespace check {
 /// yes-or-no answer. A line has one slot, chosen by its hash, and a newer line takes
 /// the slot of an older one. A hit compares the whole line, so the cache answers
 /// only for a line it was given, and with the answer it was given; it never grows and
-/// allocates nothing after it is built.
+/// allocates nothing after it is built. The caller hashes the line once for both
+/// Find and Put.
 class DecisionCache {
  public:
   /// The longest line a slot holds: what is left of 64 bytes after the slot's hash,
@@ -25,13 +26,16 @@ class DecisionCache {
   /// A cache of `slots` slots, rounded up to a power of two, at least one.
   explicit DecisionCache(std::size_t slots);
 
-  /// The answer last put for `line`, unless another line has taken its slot since;
-  /// kUnknown for a line not held, and always for a line longer than kLineLimit.
-  Answer Find(std::string_view line) const;
+  /// Whether a slot can hold `line`: it is at most kLineLimit bytes long.
+  static bool Fits(std::string_view line) { return line.size() <= kLineLimit; }
 
-  /// Remembers `answer` for `line`, in place of whatever its slot held; a line longer
-  /// than kLineLimit is not kept.
-  void Put(std::string_view line, bool answer);
+  /// The answer last put for `line`, unless another line has taken its slot since, or
+  /// kUnknown. `line` must fit, and `hash` must be HashLine(line).
+  Answer Find(std::string_view line, std::size_t hash) const;
+
+  /// Remembers `answer` for `line`, in place of whatever its slot held. `line` must
+  /// fit, and `hash` must be HashLine(line).
+  void Put(std::string_view line, std::size_t hash, bool answer);
 
   std::size_t slot_count() const { return slots_.size(); }
 

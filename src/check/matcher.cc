@@ -45,12 +45,16 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
 }
 
 bool Matcher::Matches(std::string_view line) {
-  const DecisionCache::Answer known = cache_.Find(line);
+  if (!DecisionCache::Fits(line)) {
+    return Decide(line);
+  }
+  const std::size_t hash = HashLine(line);
+  const DecisionCache::Answer known = cache_.Find(line, hash);
   if (known != DecisionCache::Answer::kUnknown) {
     return known == DecisionCache::Answer::kYes;
   }
   const bool answer = Decide(line);
-  cache_.Put(line, answer);
+  cache_.Put(line, hash, answer);
   return answer;
 }
 
