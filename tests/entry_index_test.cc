@@ -13,23 +13,23 @@ namespace {
 
 using Entry = EntryIndex::Entry;
 
-// The seconds of `first`'s pairs in index order.
-std::vector<std::uint32_t> SecondsOf(const EntryIndex& index, std::uint32_t first) {
-  std::vector<std::uint32_t> seconds;
-  const EntryIndex::Range pairs = index.Pairs(first);
-  for (std::uint32_t pair = pairs.begin; pair < pairs.end; ++pair) {
-    seconds.push_back(index.Second(pair));
+// The ids `get` gives for each place of `range`, in order.
+template <typename Get>
+std::vector<std::uint32_t> Collect(EntryIndex::Range range, Get get) {
+  std::vector<std::uint32_t> ids;
+  for (std::uint32_t place = range.begin; place < range.end; ++place) {
+    ids.push_back(get(place));
   }
-  return seconds;
+  return ids;
+}
+
+// The seconds of `first`'s pairs in index order, and the thirds of `pair`.
+std::vector<std::uint32_t> SecondsOf(const EntryIndex& index, std::uint32_t first) {
+  return Collect(index.Pairs(first), [&](std::uint32_t pair) { return index.Second(pair); });
 }
 
 std::vector<std::uint32_t> ThirdsOf(const EntryIndex& index, std::uint32_t pair) {
-  std::vector<std::uint32_t> thirds;
-  const EntryIndex::Range places = index.Thirds(pair);
-  for (std::uint32_t place = places.begin; place < places.end; ++place) {
-    thirds.push_back(index.Third(place));
-  }
-  return thirds;
+  return Collect(index.Thirds(pair), [&](std::uint32_t place) { return index.Third(place); });
 }
 
 TEST(EntryIndexTest, GroupsEntriesByFirstTokenThenPair) {
