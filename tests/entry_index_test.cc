@@ -131,19 +131,22 @@ TEST(EntryIndexTest, AgreesWithASetOfEntries) {
 }
 
 TEST(EntryIndexTest, MemoryFollowsDistinctEntriesNotRepeats) {
+  // 1000 pairs of three thirds each, over 5000 tokens; then each entry ten times.
   std::vector<Entry> once;
   std::vector<Entry> many;
   for (std::uint32_t i = 0; i < 1000; ++i) {
-    once.push_back({i, i + 1000, i + 2000});
-    for (int k = 0; k < 10; ++k) {
-      many.push_back({i, i + 1000, i + 2000});
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      once.push_back({i, i + 1000, 2000 + 3 * i + k});
+      for (int repeat = 0; repeat < 10; ++repeat) {
+        many.push_back({i, i + 1000, 2000 + 3 * i + k});
+      }
     }
   }
-  EntryIndex small(std::move(once), 3000);
-  EntryIndex large(std::move(many), 3000);
+  EntryIndex small(std::move(once), 5000);
+  EntryIndex large(std::move(many), 5000);
   EXPECT_EQ(large.memory_bytes(), small.memory_bytes());
   // Tokens: 4 + 1 bytes each; pairs 8 each (second, start of thirds); entries 4 each.
-  EXPECT_LE(small.memory_bytes(), 3000u * 5 + 1000 * 8 + 1000 * 4 + 64);
+  EXPECT_LE(small.memory_bytes(), 5000u * 5 + 1000 * 8 + 3000 * 4 + 8);
 }
 
 }  // namespace
