@@ -64,8 +64,7 @@ class EntryIndex {
   /// The third token at `place` of some pair's Thirds.
   std::uint32_t Third(std::uint32_t place) const { return thirds_[place]; }
 
-  /// Whether the entry (first, second, third) of `pair` with `third` is in the list: a
-  /// bisection of the pair's thirds.
+  /// Whether `third` is among the third tokens of `pair`: a bisection of them.
   bool HasThird(std::uint32_t pair, std::uint32_t third) const;
 
   std::uint32_t pair_count() const { return static_cast<std::uint32_t>(seconds_.size()); }
