@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -444,10 +445,12 @@ std::string ListText(const check::PictureList& list) {
 
 void MeasureMemory(benchmark::State& state, const check::PictureList& list) {
   const double list_bytes = static_cast<double>(ListText(list).size());
-  double held = 0, peak = 0, finder = 0, table = 0;
+  double held = 0, peak = 0, finder = 0, table = 0, seconds = 0;
   for (auto _ : state) {
     const std::size_t before = heap::Mark();
+    const auto start = std::chrono::steady_clock::now();
     check::Matcher matcher = MakeMatcher(list);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     held = static_cast<double>(heap::live - before);
     peak = static_cast<double>(heap::peak - before);
     const std::size_t without_table = heap::Mark();
@@ -464,6 +467,7 @@ void MeasureMemory(benchmark::State& state, const check::PictureList& list) {
     benchmark::DoNotOptimize(matcher.Matches("a1 b1 c1"));
   }
   state.counters["list_MB"] = list_bytes / 1e6;
+  state.counters["build_s"] = seconds;
   state.counters["held_per_list_byte"] = held / list_bytes;
   state.counters["held_but_finder_per_list_byte"] = (held - finder) / list_bytes;
   state.counters["finder_per_list_byte"] = finder / list_bytes;
@@ -482,7 +486,11 @@ void BM_MemoryNumberedTokens(benchmark::State& state) {
   }
   MeasureMemory(state, list);
 }
-BENCHMARK(BM_MemoryNumberedTokens)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryNumberedTokens)
+    ->Arg(250000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Entries of distinct tokens of 50 to 200 random letters.
 void BM_MemoryLongTokens(benchmark::State& state) {
