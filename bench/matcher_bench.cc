@@ -323,15 +323,18 @@ struct Case {
   std::string line;
 };
 
-// K entries (t_i, b, c) and one line holding every t_i after `head`: nothing, a "b"
-// (a second token before every first one), or "c" and "b".
-Case ManyFirsts(std::size_t k, const std::string& head) {
+// K entries (t_i, b, c) and one line holding every t_i between `head` and `tail`:
+// nothing, a "b" before (a second token before every first one), "c" and "b" before,
+// or "c" and "b" before and a "b" after (the next b after each t_i is then a search to
+// the end).
+Case ManyFirsts(std::size_t k, const std::string& head, const std::string& tail = "") {
   Case c;
   c.line = head;
   for (std::size_t i = 0; i < k; ++i) {
     c.list.push_back({Numbered('t', i), "b", "c"});
     c.line += Numbered('t', i);
   }
+  c.line += tail;
   return c;
 }
 
@@ -374,6 +377,10 @@ void BM_ManyFirstsSecondBefore(benchmark::State& state) {
 void BM_ManyFirstsAllBefore(benchmark::State& state) {
   RunCase(state, ManyFirsts(static_cast<std::size_t>(state.range(0)), "cb"), state.range(1) != 0);
 }
+void BM_ManyFirstsSecondAround(benchmark::State& state) {
+  RunCase(state, ManyFirsts(static_cast<std::size_t>(state.range(0)), "cb", "b"),
+          state.range(1) != 0);
+}
 void ManyFirstSizes(benchmark::internal::Benchmark* b) {
   for (long plain : {0, 1}) {
     for (long k : {20000, 40000, 80000, 160000}) {
@@ -385,6 +392,7 @@ void ManyFirstSizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ManyFirstsNoRest)->Apply(ManyFirstSizes);
 BENCHMARK(BM_ManyFirstsSecondBefore)->Apply(ManyFirstSizes);
 BENCHMARK(BM_ManyFirstsAllBefore)->Apply(ManyFirstSizes);
+BENCHMARK(BM_ManyFirstsSecondAround)->Apply(ManyFirstSizes);
 
 void BM_ThousandsOfTokens(benchmark::State& state) {
   RunCase(state, ThousandsOfTokens(static_cast<std::size_t>(state.range(0))), state.range(1) != 0);
