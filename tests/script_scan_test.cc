@@ -186,7 +186,7 @@ TEST(ScanScript, AgreesWithAPlainModelOnRandomScripts) {
         console::Console out(terminal);
         StringSource source(raw, piece);
         check::TextReader text(source, mode);
-        check::ScanScript(text, check::Matcher(list), out);
+        check::ScanScript(text, list, out);
         ASSERT_EQ(terminal.output, expected) << "round " << round << ", piece " << piece;
       }
     }

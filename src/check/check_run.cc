@@ -15,7 +15,7 @@ constexpr std::string_view kListFileName = "list.txt";
 constexpr std::string_view kTextFileMarker = ".txt";
 
 void CheckScript(const std::vector<std::string>& args, std::size_t index, const PathSyntax& syntax,
-                 const Matcher& matcher, FileOpener& files, console::Console& out) {
+                 Matcher& matcher, FileOpener& files, console::Console& out) {
   const std::string& path = args[index];
   std::string_view heading = FileHeading(path, syntax);
   out.WriteText(heading);
@@ -83,7 +83,7 @@ int RunCheck(const std::vector<std::string>& args, const PathSyntax& syntax, Fil
       ReadEntries(text, [&entries](const StringList& entry) { entries.Add(entry); });
     }
     list_file.reset();
-    const Matcher matcher(std::move(entries));
+    Matcher matcher(std::move(entries));
     for (std::size_t i = 1; i < args.size(); ++i) {
       CheckScript(args, i, syntax, matcher, files, out);
     }

@@ -92,7 +92,7 @@ void Report(std::int64_t number, std::string_view line, console::Console& out) {
 // Checks the complete lines of `bytes`, which ends with LF, and adds them to `number`.
 // Only the display markers are searched for; lines without one are counted, in long
 // runs, only when a report needs its number and at the end.
-void ScanLines(std::string_view bytes, const Matcher& matcher, std::int64_t& number,
+void ScanLines(std::string_view bytes, Matcher& matcher, std::int64_t& number,
                console::Console& out) {
   const char* const data = bytes.data();
   std::size_t counted = 0;  // the lines before this position are in `number`
@@ -186,7 +186,7 @@ bool IsDisplayLine(std::string_view line) {
   return marker != kNotFound && !HoldsEraseMarker(line, marker);
 }
 
-void ScanScript(TextReader& text, const Matcher& matcher, console::Console& out) {
+void ScanScript(TextReader& text, Matcher& matcher, console::Console& out) {
   LineReader lines(text);
   std::int64_t number = 0;
   for (;;) {
@@ -215,7 +215,11 @@ void ScanScript(TextReader& text, const Matcher& matcher, console::Console& out)
 }
 
 void ScanScript(TextReader& text, const PictureList& list, console::Console& out) {
-  const Matcher matcher(list);
+  Matcher::Builder entries;
+  for (const StringList& entry : list) {
+    entries.Add(entry);
+  }
+  Matcher matcher(std::move(entries));
   ScanScript(text, matcher, out);
 }
 

@@ -44,7 +44,7 @@ bool IsDisplayLine(std::string_view line);
 /// numbers start at 1 and count every line. `text` may be in either CarriageReturns
 /// mode; kKeepBeforeLineFeed is faster. Memory does not grow with the text, only with
 /// its longest line.
-void ScanScript(TextReader& text, const Matcher& matcher, console::Console& out);
+void ScanScript(TextReader& text, Matcher& matcher, console::Console& out);
 
 /// The same with a matcher built for this one scan.
 void ScanScript(TextReader& text, const PictureList& list, console::Console& out);
