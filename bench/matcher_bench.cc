@@ -1,11 +1,20 @@
 // Microbenchmarks of the matcher, list loading and the scan, on seeded realistic
-// projects of 256 to 500,000 entries.
+// projects of 256 to 500,000 entries; the matcher's worst cases (lines holding every
+// first token, thousands of tokens, one token many times, long tokens); and the
+// matcher's memory per byte of list text.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,8 +24,60 @@
 #include "check/text_reader.h"
 #include "console/console.h"
 #include "corpus.h"
+#include "matcher_util.h"
+
+// Every allocation of the process is counted, so that the memory benchmarks can tell
+// what one object holds and what building it took at its peak.
+namespace heap {
+std::atomic<std::size_t> live{0};
+std::atomic<std::size_t> peak{0};
+
+void* Count(void* block) {
+  if (block == nullptr) {
+    throw std::bad_alloc();
+  }
+  const std::size_t now = live += malloc_usable_size(block);
+  if (now > peak) {
+    peak = now;
+  }
+  return block;
+}
+
+void Uncount(void* block) {
+  if (block != nullptr) {
+    live -= malloc_usable_size(block);
+    std::free(block);
+  }
+}
+
+// What is live now, and a new peak from here.
+std::size_t Mark() {
+  peak = live.load();
+  return live;
+}
+}  // namespace heap
+
+void* operator new(std::size_t size) { return heap::Count(std::malloc(size == 0 ? 1 : size)); }
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, std::align_val_t align) {
+  const std::size_t a = static_cast<std::size_t>(align);
+  return heap::Count(std::aligned_alloc(a, (size + a - 1) / a * a));
+}
+void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
+void operator delete(void* block) noexcept { heap::Uncount(block); }
+void operator delete[](void* block) noexcept { heap::Uncount(block); }
+void operator delete(void* block, std::size_t) noexcept { heap::Uncount(block); }
+void operator delete[](void* block, std::size_t) noexcept { heap::Uncount(block); }
+void operator delete(void* block, std::align_val_t) noexcept { heap::Uncount(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { heap::Uncount(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { heap::Uncount(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
+  heap::Uncount(block);
+}
 
 namespace {
+
+using testing_util::MakeMatcher;
 
 class MemorySource : public check::ByteSource {
  public:
@@ -107,7 +168,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 void BM_MatcherUncached(benchmark::State& state) {
   const Fixture& f = Get(static_cast<std::size_t>(state.range(0)));
-  const check::Matcher matcher(f.list);
+  check::Matcher matcher = MakeMatcher(f.list);
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(matcher.Matches(f.unique_lines[i++ & 0xFFFF]));
@@ -118,7 +179,7 @@ BENCHMARK(BM_MatcherUncached)->Apply(Sizes);
 
 void BM_MatcherSceneLines(benchmark::State& state) {
   const Fixture& f = Get(static_cast<std::size_t>(state.range(0)));
-  const check::Matcher matcher(f.list);
+  check::Matcher matcher = MakeMatcher(f.list);
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(matcher.Matches(f.scene_lines[i++ & 0xFFFF]));
@@ -153,7 +214,7 @@ BENCHMARK(BM_LoadIntoMatcher)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 void BM_ScanScript(benchmark::State& state) {
   const Fixture& f = Get(static_cast<std::size_t>(state.range(0)));
-  check::Matcher matcher(f.list);
+  check::Matcher matcher = MakeMatcher(f.list);
   NullTerminal terminal;
   console::Console out(terminal);
   for (auto _ : state) {
@@ -164,6 +225,298 @@ void BM_ScanScript(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.script.size()));
 }
 BENCHMARK(BM_ScanScript)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------
+// A corpus written by standcheck_gen_corpus, from the folder named by the environment
+// variable STANDCHECK_CORPUS (list.txt and script.txt): its display lines in script
+// order, as the scan hands them over (range(0) = 0), and its distinct display lines
+// with a cache of one slot, each decided afresh (range(0) = 1).
+
+std::string ReadFile(const std::string& path) {
+  std::string bytes;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[1 << 16];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) != 0;) {
+      bytes.append(buffer, n);
+    }
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+struct Corpus {
+  check::PictureList list;
+  std::vector<std::string> display_lines;
+  std::vector<std::string> distinct_lines;
+};
+
+const Corpus* GetCorpus() {
+  static std::unique_ptr<Corpus> corpus;
+  const char* dir = std::getenv("STANDCHECK_CORPUS");
+  if (corpus || dir == nullptr) {
+    return corpus.get();
+  }
+  corpus = std::make_unique<Corpus>();
+  const std::string list_text = ReadFile(std::string(dir) + "/list.txt");
+  MemorySource source(list_text);
+  check::TextReader text(source);
+  corpus->list = check::LoadList(text);
+  const std::string script = ReadFile(std::string(dir) + "/script.txt");
+  std::set<std::string> seen;
+  for (std::size_t start = 0; start < script.size();) {
+    std::size_t end = script.find('\n', start);
+    end = end == std::string::npos ? script.size() : end;
+    std::string line = script.substr(start, end - start);
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    if (check::IsDisplayLine(line)) {
+      corpus->display_lines.push_back(line);
+      if (seen.insert(line).second) {
+        corpus->distinct_lines.push_back(line);
+      }
+    }
+    start = end + 1;
+  }
+  return corpus.get();
+}
+
+void BM_MatcherOnCorpus(benchmark::State& state) {
+  const Corpus* corpus = GetCorpus();
+  if (corpus == nullptr || corpus->display_lines.empty()) {
+    state.SkipWithError("STANDCHECK_CORPUS names no folder with list.txt and script.txt");
+    return;
+  }
+  const bool fresh = state.range(0) != 0;
+  check::MatcherTuning tuning;
+  if (fresh) {
+    tuning.cache_slots = 1;
+  }
+  check::Matcher matcher = MakeMatcher(corpus->list, tuning);
+  const std::vector<std::string>& lines = fresh ? corpus->distinct_lines : corpus->display_lines;
+  std::size_t i = 0;
+  std::int64_t matched = 0;
+  for (auto _ : state) {
+    matched += matcher.Matches(lines[i]);
+    i = i + 1 == lines.size() ? 0 : i + 1;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  state.counters["entries"] = static_cast<double>(corpus->list.size());
+  state.counters["lines"] = static_cast<double>(lines.size());
+  state.counters["matched_share"] =
+      static_cast<double>(matched) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MatcherOnCorpus)->Arg(0)->Arg(1);
+
+// ---------------------------------------------------------------------------------
+// Worst cases. Each builds its list and line once per size and decides the line with
+// the matcher or with the plain chain.
+
+check::MatcherTuning Uncached() {
+  check::MatcherTuning tuning;
+  tuning.cache_slots = 1;
+  return tuning;
+}
+
+std::string Numbered(char letter, std::size_t i) { return letter + std::to_string(i) + ";"; }
+
+struct Case {
+  check::PictureList list;
+  std::string line;
+};
+
+// K entries (t_i, b, c) and one line holding every t_i between `head` and `tail`:
+// nothing, a "b" before (a second token before every first one), "c" and "b" before,
+// or "c" and "b" before and a "b" after (the next b after each t_i is then a search to
+// the end).
+Case ManyFirsts(std::size_t k, const std::string& head, const std::string& tail = "") {
+  Case c;
+  c.line = head;
+  for (std::size_t i = 0; i < k; ++i) {
+    c.list.push_back({Numbered('t', i), "b", "c"});
+    c.line += Numbered('t', i);
+  }
+  c.line += tail;
+  return c;
+}
+
+// N entries of distinct tokens (a_i, b_i, c_i) and a line of all c, then all a, then
+// all b: every first token occurs and every pair is found, but no third after it.
+Case ThousandsOfTokens(std::size_t n) {
+  Case c;
+  std::string firsts, seconds;
+  for (std::size_t i = 0; i < n; ++i) {
+    c.list.push_back({Numbered('a', i), Numbered('b', i), Numbered('c', i)});
+    c.line += Numbered('c', i);
+    firsts += Numbered('a', i);
+    seconds += Numbered('b', i);
+  }
+  c.line += firsts + seconds;
+  return c;
+}
+
+void RunCase(benchmark::State& state, const Case& c, bool plain) {
+  check::Matcher matcher = MakeMatcher(c.list, Uncached());
+  // Two lines with the same answer, one with a byte no token holds after it, take
+  // turns in the one slot of the cache, so that every line is decided afresh.
+  const std::string lines[2] = {c.line, c.line + '\x7f'};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string& line = lines[i++ & 1];
+    benchmark::DoNotOptimize(plain ? check::MatchesAnyEntry(line, c.list) : matcher.Matches(line));
+  }
+  state.counters["line_bytes"] = static_cast<double>(c.line.size());
+  state.counters["entries"] = static_cast<double>(c.list.size());
+}
+
+// range(0): K; range(1): 0 for the matcher, 1 for the plain chain.
+void BM_ManyFirstsNoRest(benchmark::State& state) {
+  RunCase(state, ManyFirsts(static_cast<std::size_t>(state.range(0)), ""), state.range(1) != 0);
+}
+void BM_ManyFirstsSecondBefore(benchmark::State& state) {
+  RunCase(state, ManyFirsts(static_cast<std::size_t>(state.range(0)), "b"), state.range(1) != 0);
+}
+void BM_ManyFirstsAllBefore(benchmark::State& state) {
+  RunCase(state, ManyFirsts(static_cast<std::size_t>(state.range(0)), "cb"), state.range(1) != 0);
+}
+void BM_ManyFirstsSecondAround(benchmark::State& state) {
+  RunCase(state, ManyFirsts(static_cast<std::size_t>(state.range(0)), "cb", "b"),
+          state.range(1) != 0);
+}
+void ManyFirstSizes(benchmark::internal::Benchmark* b) {
+  for (long plain : {0, 1}) {
+    for (long k : {20000, 40000, 80000, 160000}) {
+      b->Args({k, plain});
+    }
+  }
+  b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_ManyFirstsNoRest)->Apply(ManyFirstSizes);
+BENCHMARK(BM_ManyFirstsSecondBefore)->Apply(ManyFirstSizes);
+BENCHMARK(BM_ManyFirstsAllBefore)->Apply(ManyFirstSizes);
+BENCHMARK(BM_ManyFirstsSecondAround)->Apply(ManyFirstSizes);
+
+void BM_ThousandsOfTokens(benchmark::State& state) {
+  RunCase(state, ThousandsOfTokens(static_cast<std::size_t>(state.range(0))), state.range(1) != 0);
+}
+BENCHMARK(BM_ThousandsOfTokens)
+    ->ArgsProduct({{1000, 2000, 4000, 8000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The list "a a b" and a line of one token many times, with no b.
+void BM_OneTokenManyTimes(benchmark::State& state) {
+  Case c{{{"a", "a", "b"}}, std::string(static_cast<std::size_t>(state.range(0)), 'a')};
+  RunCase(state, c, state.range(1) != 0);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.line.size()));
+}
+BENCHMARK(BM_OneTokenManyTimes)
+    ->ArgsProduct({{1 << 10, 1 << 16, 1 << 20}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// Tokens that nest and overlap themselves (a, aa, aaa, ...), each first with each
+// other as second and third, against a line of a's ending in a byte no token holds.
+void BM_NestedTokens(benchmark::State& state) {
+  Case c;
+  const std::size_t depth = static_cast<std::size_t>(state.range(0));
+  for (std::size_t i = 1; i <= depth; ++i) {
+    for (std::size_t j = 1; j <= depth; ++j) {
+      c.list.push_back({std::string(i, 'a'), std::string(j, 'a'), std::string(depth + 1, 'a')});
+    }
+  }
+  c.line = std::string(depth + 1, 'a') + "x";
+  RunCase(state, c, state.range(1) != 0);
+}
+BENCHMARK(BM_NestedTokens)->ArgsProduct({{16, 64}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// One list token of `range(0)` bytes: building the matcher and one line holding it.
+void BM_LongToken(benchmark::State& state) {
+  const std::string token(static_cast<std::size_t>(state.range(0)), 'q');
+  const check::PictureList list = {{token, "b", "c"}};
+  const std::string line = token + " c b";
+  for (auto _ : state) {
+    check::Matcher matcher = MakeMatcher(list, Uncached());
+    benchmark::DoNotOptimize(matcher.Matches(line));
+  }
+}
+BENCHMARK(BM_LongToken)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------
+// Memory: what the built matcher holds and what building it took at its peak, per byte
+// of list text ("a b c\n" per entry), beside the parts of the token table and of the
+// finder, each built alone over the same tokens.
+
+std::string ListText(const check::PictureList& list) {
+  std::string text;
+  for (const check::StringList& e : list) {
+    text += e.str1 + " " + e.str2 + " " + e.str3 + "\n";
+  }
+  return text;
+}
+
+void MeasureMemory(benchmark::State& state, const check::PictureList& list) {
+  const double list_bytes = static_cast<double>(ListText(list).size());
+  double held = 0, peak = 0, finder = 0, table = 0, seconds = 0;
+  for (auto _ : state) {
+    const std::size_t before = heap::Mark();
+    const auto start = std::chrono::steady_clock::now();
+    check::Matcher matcher = MakeMatcher(list);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    held = static_cast<double>(heap::live - before);
+    peak = static_cast<double>(heap::peak - before);
+    const std::size_t without_table = heap::Mark();
+    check::TokenTable tokens;
+    for (const check::StringList& e : list) {
+      tokens.Intern(e.str1);
+      tokens.Intern(e.str2);
+      tokens.Intern(e.str3);
+    }
+    table = static_cast<double>(heap::live - without_table);
+    const std::size_t without = heap::Mark();
+    check::TokenFinder alone(tokens);
+    finder = static_cast<double>(heap::live - without);
+    benchmark::DoNotOptimize(matcher.Matches("a1 b1 c1"));
+  }
+  state.counters["list_MB"] = list_bytes / 1e6;
+  state.counters["build_s"] = seconds;
+  state.counters["held_per_list_byte"] = held / list_bytes;
+  state.counters["held_but_finder_per_list_byte"] = (held - finder) / list_bytes;
+  state.counters["finder_per_list_byte"] = finder / list_bytes;
+  state.counters["token_table_per_list_byte"] = table / list_bytes;
+  state.counters["build_peak_per_list_byte"] = peak / list_bytes;
+}
+
+// Entries "a%x b%x c%x" of distinct tokens.
+void BM_MemoryNumberedTokens(benchmark::State& state) {
+  check::PictureList list;
+  char buffer[32];
+  for (long i = 0; i < state.range(0); ++i) {
+    std::snprintf(buffer, sizeof buffer, "%lx", static_cast<unsigned long>(i));
+    list.push_back(
+        {std::string("a") + buffer, std::string("b") + buffer, std::string("c") + buffer});
+  }
+  MeasureMemory(state, list);
+}
+BENCHMARK(BM_MemoryNumberedTokens)
+    ->Arg(250000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Entries of distinct tokens of 50 to 200 random letters.
+void BM_MemoryLongTokens(benchmark::State& state) {
+  corpus::Random random(200);
+  check::PictureList list(static_cast<std::size_t>(state.range(0)));
+  auto token = [&random] {
+    std::string t(50 + corpus::Pick(random, 151), ' ');
+    for (char& ch : t) {
+      ch = static_cast<char>('a' + corpus::Pick(random, 26));
+    }
+    return t;
+  };
+  for (check::StringList& e : list) {
+    e = {token(), token(), token()};
+  }
+  MeasureMemory(state, list);
+}
+BENCHMARK(BM_MemoryLongTokens)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,11 +3,12 @@
 // entries in table order), and against the rule's other reading (some occurrences of
 // the three tokens start at strictly rising positions). Any difference is a crash.
 //
-// The list is the input loaded as list.txt (up to its first Ctrl-Z); the lines are
-// the bytes after that Ctrl-Z cut at LF, or, without one, the whole input cut at LF,
-// so that the list's own tokens occur in them. Two inputs in three are folded onto two
-// or three letters first (chosen by the input's length), which makes tokens overlap and
-// repeat.
+// The first byte chooses the matcher's tuning, so that every way of deciding is fuzzed.
+// The list is the rest loaded as list.txt (up to its first Ctrl-Z); the lines are the
+// bytes after that Ctrl-Z cut at LF, or, without one, the whole rest cut at LF, so
+// that the list's own tokens occur in them. Two inputs in three are folded onto two or
+// three letters first (chosen by the input's length), which makes tokens overlap and
+// repeat. Each line is decided twice, the second time mostly from the cache.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "check/matcher.h"
 #include "fuzz_util.h"
+#include "matcher_util.h"
 
 namespace {
 
@@ -100,26 +102,50 @@ std::vector<std::string> SplitLines(const std::string& input) {
   }
 }
 
-void Compare(const PictureList& list, const std::vector<std::string>& lines) {
+// Two bits each for the walk ratio, the cache's size and the finder's sizes, from
+// the smallest to the usual.
+check::MatcherTuning TuningOf(std::uint8_t byte) {
+  static const std::uint32_t kWalkRatios[] = {0, 1, 3, 0xFFFFFFFF};
+  static const std::size_t kCacheSlots[] = {1, 2, 64, 4096};
+  static const check::FinderTuning kFinders[] = {{2, 1}, {16, 64}, {256, 4096}, {}};
+  check::MatcherTuning tuning;
+  tuning.walk_ratio = kWalkRatios[byte & 3];
+  tuning.cache_slots = kCacheSlots[byte >> 2 & 3];
+  tuning.finder = kFinders[byte >> 4 & 3];
+  return tuning;
+}
+
+void Compare(const PictureList& list, const std::vector<std::string>& lines,
+             const check::MatcherTuning& tuning) {
   // One matcher for many lines, the way the scan uses it.
-  const check::Matcher matcher(list);
+  check::Matcher matcher = testing_util::MakeMatcher(list, tuning);
   for (const std::string& line : lines) {
     bool plain = check::MatchesAnyEntry(line, list);
     Require(matcher.Matches(line) == plain, "Matcher agrees with MatchesAnyEntry");
     Require(ChainMatches(line, list) == plain, "MatchesAnyEntry is the first-occurrence chain");
     Require(RisingMatches(line, list) == plain, "the chain finds every rising occurrence");
   }
+  for (const std::string& line : lines) {
+    Require(matcher.Matches(line) == check::MatchesAnyEntry(line, list),
+            "Matcher agrees again, from its cache or not");
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string input = fuzz_util::Bytes(data, size);
-  if (unsigned letters = size % 3; letters != 0) {
+  if (size == 0) {
+    return 0;
+  }
+  const check::MatcherTuning tuning = TuningOf(data[0]);
+  std::string input = fuzz_util::Bytes(data + 1, size - 1);
+  if (unsigned letters = input.size() % 3; letters != 0) {
     input = Fold(input, letters + 1);
   }
   PictureList list = fuzz_util::Load(input);
   std::size_t cut = input.find('\x1a');
-  Compare(list, SplitLines(cut == std::string::npos ? input : input.substr(cut + 1)));
+  const std::vector<std::string> lines =
+      SplitLines(cut == std::string::npos ? input : input.substr(cut + 1));
+  Compare(list, lines, tuning);
   return 0;
 }

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "check/script_scan.h"
+#include "matcher_util.h"
 
 namespace {
 
 using check::PictureList;
 using check::StringList;
+using testing_util::MakeMatcher;
 
 TEST(EntryMatches, NeedsStrictlyRisingStarts) {
   struct {
@@ -62,12 +64,33 @@ TEST(MatchesAnyEntry, ComparesZeroBytesAsBytes) {
   EXPECT_FALSE(check::MatchesAnyEntry("0bc", list));
 }
 
-// The matcher's ways of deciding: the usual one; only the root state with a full row,
-// no direct tables and every id list through a hash table; the same with bisection.
-const check::MatcherTuning kTunings[] = {{}, {1, 0, 0}, {1, 0, 1 << 20}};
+// The matcher's ways of deciding: the usual one; bisection everywhere, a finder with
+// the fewest states and rows, and a cache of one slot; walking every list, with a
+// small finder and two slots; the usual rule with a one-slot cache.
+const check::MatcherTuning kTunings[] = {
+    {},
+    {{2, 1}, 1, 0},
+    {{16, 64}, 2, 0xFFFFFFFF},
+    {{}, 1, 1},
+};
 
-// Lists and lines where the indexed matcher could go wrong, each decided by Matcher and
-// by the plain chain.
+// Decides every line with every tuning, twice (the second answer may come from the
+// cache), against the plain chain.
+void ExpectAgreement(const char* what, const PictureList& list,
+                     const std::vector<std::string>& lines) {
+  for (const check::MatcherTuning& tuning : kTunings) {
+    check::Matcher matcher = MakeMatcher(list, tuning);
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& line : lines) {
+        EXPECT_EQ(matcher.Matches(line), check::MatchesAnyEntry(line, list))
+            << what << ": line '" << line << "', round " << round << ", tuning "
+            << &tuning - kTunings;
+      }
+    }
+  }
+}
+
+// Lists and lines where the indexed matcher could go wrong.
 TEST(Matcher, AgreesWithThePlainChainOnTrickyLists) {
   const std::string d(check::kDisplayMarker);
   struct {
@@ -84,8 +107,13 @@ TEST(Matcher, AgreesWithThePlainChainOnTrickyLists) {
       {"equal tokens in one entry need distinct starts",
        {{"XY", "XY", "XY"}},
        {"XY", "XYXY", "XYXYXY", "XYX YXY", "XXYY"}},
-      {"tokens found inside the marker",
-       {{"\x83\x4c", "\x83\x83", "\x83\x89"}, {"\x83", "\x83", "\x83"}},
+      {"the same token in two fields of different entries",
+       {{"a", "b", "c"}, {"b", "c", "a"}, {"c", "a", "b"}},
+       {"abc", "bca", "cab", "acb", "bac", "cba", "aabb", "ccaa"}},
+      {"tokens found inside the marker, on a second byte",
+       {{"\x83\x4c", "\x83\x83", "\x83\x89"},
+        {"\x83", "\x83", "\x83"},
+        {"\x4c\x83", "\x83", "\x89"}},
        {d, d + "x", "\x83\x83\x4c\x83\x83\x83\x89", "\x83\x4c\x83\x83", "\x83\x83"}},
       {"many entries sharing tokens, one pair with many thirds",
        {{"n", "p", "1"},
@@ -100,7 +128,7 @@ TEST(Matcher, AgreesWithThePlainChainOnTrickyLists) {
       {"a later first token would not help, an earlier second one would not either",
        {{"a", "b", "c"}},
        {"a b a c", "b a c", "a c b", "c a b c", "ab", "abc"}},
-      {"the last third token counts, not the first",
+      {"a third token before the second one does not count",
        {{"a", "b", "c"}},
        {"c a b", "c a b c", "cabc"}},
       {"zero bytes are ordinary bytes",
@@ -109,23 +137,32 @@ TEST(Matcher, AgreesWithThePlainChainOnTrickyLists) {
       {"empty tokens occur at every position, the end included",
        {{"", "", ""}, {"", "x", ""}, {"y", "", ""}},
        {"", "a", "ab", "x", "ax", "y", "yz", "zy"}},
+      {"duplicate entries", {{"a", "b", "c"}, {"a", "b", "c"}, {"a", "b", "c"}}, {"abc", "acb"}},
       {"no entries", {}, {"", "a b c"}},
   };
   for (const auto& c : cases) {
-    for (const check::MatcherTuning& tuning : kTunings) {
-      check::Matcher matcher(c.list, tuning);
-      for (const std::string& line : c.lines) {
-        // Twice: the second answer may come from the cache.
-        for (int round = 0; round < 2; ++round) {
-          EXPECT_EQ(matcher.Matches(line), check::MatchesAnyEntry(line, c.list))
-              << c.what << ": line '" << line << "', round " << round << ", tuning "
-              << &tuning - kTunings;
-        }
-      }
-    }
+    ExpectAgreement(c.what, c.list, c.lines);
   }
 }
 
+// Entries whose first tokens all occur in a line, with a second or a third token
+// missing or placed too early: the lists are long here, so both the walks and the
+// bisections are taken with the usual tuning too.
+TEST(Matcher, AgreesWhenManyFirstTokensOccur) {
+  PictureList list;
+  std::string firsts;
+  for (int i = 0; i < 300; ++i) {
+    const std::string t = "t" + std::to_string(i) + ";";
+    firsts += t;
+    list.push_back({t, "B", "C"});
+    list.push_back({t, "B" + std::to_string(i % 7), "C" + std::to_string(i % 5)});
+    list.push_back({"f", t, "C"});
+  }
+  ExpectAgreement("many firsts", list,
+                  {firsts, firsts + "B", firsts + "C", "C B " + firsts, "B " + firsts + "C",
+                   firsts + "B3C", firsts + "C3B3", firsts + "B6 C4", "f t12; C", "f C t12;",
+                   "t299;B C", "t299;B4C4", "t299;B5C4"});
+}
 // Lists and lines over small alphabets, so that tokens overlap, repeat and nest often.
 TEST(Matcher, AgreesWithThePlainChainOnRandomInput) {
   std::mt19937 random(20261220);
@@ -149,7 +186,7 @@ TEST(Matcher, AgreesWithThePlainChainOnRandomInput) {
     }
     std::vector<check::Matcher> matchers;
     for (const check::MatcherTuning& tuning : kTunings) {
-      matchers.emplace_back(list, tuning);
+      matchers.push_back(MakeMatcher(list, tuning));
     }
     for (int i = 0; i < 100; ++i) {
       std::string line = text(kAlphabet, alphabet, 24);
@@ -183,7 +220,7 @@ TEST(Matcher, LargeListMatchesEveryEntryAndNothingElse) {
     }
   }
   for (const check::MatcherTuning& tuning : kTunings) {
-    check::Matcher matcher(list, tuning);
+    check::Matcher matcher = MakeMatcher(list, tuning);
     for (int n = 0; n < 40; ++n) {
       for (int p = 0; p < 25; ++p) {
         for (int e = 0; e < 70; ++e) {
@@ -197,17 +234,46 @@ TEST(Matcher, LargeListMatchesEveryEntryAndNothingElse) {
 }
 
 // The cache has far fewer slots than these lines: lines that share a slot must still
-// get their own answers.
+// get their own answers, the first time and when they come back.
 TEST(Matcher, StaysExactWhenTheCacheOverflows) {
   PictureList list = {{"k", "e", "y"}};
-  check::Matcher matcher(list);
-  std::string pad(30, '.');  // short enough to be cached
-  for (int i = 0; i < 100000; ++i) {
-    std::string number = std::to_string(i);
-    bool good = i % 3 == 0;
-    std::string line = (good ? "k e y " : "y e k ") + number + pad;
-    ASSERT_EQ(matcher.Matches(line), good) << i;
-    ASSERT_EQ(matcher.Matches(line), good) << i;
+  for (std::size_t slots : {1, 4096}) {
+    check::MatcherTuning tuning;
+    tuning.cache_slots = slots;
+    check::Matcher matcher = MakeMatcher(list, tuning);
+    const std::string pad(30, '.');  // short enough to be cached
+    for (int i = 0; i < 20000; ++i) {
+      const bool good = i % 3 == 0;
+      const std::string line = (good ? "k e y " : "y e k ") + std::to_string(i) + pad;
+      ASSERT_EQ(matcher.Matches(line), good) << i;
+      ASSERT_EQ(matcher.Matches(line), good) << i;
+      const int earlier = i / 2;
+      ASSERT_EQ(
+          matcher.Matches((earlier % 3 == 0 ? "k e y " : "y e k ") + std::to_string(earlier) + pad),
+          earlier % 3 == 0)
+          << i;
+    }
+  }
+}
+
+// Lines around the longest one the cache holds, which differ only past that length.
+TEST(Matcher, DecidesLinesAtAndOverTheCacheLimit) {
+  const std::size_t limit = check::DecisionCache::kLineLimit;
+  PictureList list = {{"k", "e", "y"}};
+  for (const check::MatcherTuning& tuning : kTunings) {
+    check::Matcher matcher = MakeMatcher(list, tuning);
+    for (std::size_t size : {limit - 1, limit, limit + 1, limit + 2}) {
+      // "k e" then dots, and a "y" as the last byte or not.
+      std::string with(size, '.');
+      with.replace(0, 3, "k e");
+      with.back() = 'y';
+      std::string without = with;
+      without.back() = '.';
+      for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(matcher.Matches(with)) << size << " " << round;
+        ASSERT_FALSE(matcher.Matches(without)) << size << " " << round;
+      }
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // Where the tokens of a list stand in one line.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -13,11 +14,23 @@ namespace check {
 /// Sizes that choose between equivalent ways of finding tokens: the answers never
 /// depend on them. Tests make them small to reach every way.
 struct FinderTuning {
-  /// Most automaton states; tokens deeper than the depth this allows are confirmed by
-  /// a search in the line instead.
-  std::size_t max_states = std::size_t{1} << 22;
-  /// Transition cells of the shallow states that get a full row of transitions.
-  std::size_t dense_cells = std::size_t{1} << 20;
+  /// Most automaton states (about 13 bytes each). The automaton holds the tokens' first
+  /// K bytes for the largest K this allows (at least 1); a token longer than K is
+  /// confirmed by a search in the line from where its first K bytes were found.
+  std::size_t max_states = std::size_t{1} << 21;
+  /// Cells (4 bytes each) of the full rows of transitions that the shallowest states
+  /// get, one cell per byte class and one more; deeper states search their children.
+  std::size_t dense_cells = std::size_t{1} << 19;
+  /// The deepest K may go (at least 1). A token's first bytes pin where it may start;
+  /// past a few dozen they pin it about as well as all of them, and a long token's
+  /// bytes as states would cost 13 bytes each.
+  std::size_t max_depth = 64;
+  /// The line count the finder's per-line stamps start from; tests start it near the
+  /// wrap of 32 bits.
+  std::uint32_t first_epoch = 0;
+  /// The longest line the automaton reads (it keeps positions in 32 bits, and at most
+  /// this value); the queries about a longer line are plain searches of it.
+  std::size_t max_scanned_line = 0xFFFFFFFEu;
 };
 
 /// Finds, for one line at a time, where the tokens of a TokenTable start.
@@ -32,9 +45,13 @@ struct FinderTuning {
 /// never in the number of occurrences. A query answers in constant time, except that
 /// a token that the automaton cannot settle by itself (a long one, or the next start
 /// of a token after a given position when it occurs on both sides of it) is looked
-/// up with one forward search of the line from that position. The finder keeps a
+/// up with one forward search of the line from that position. A line longer than
+/// max_scanned_line (4 GiB less 2 bytes unless tuned) is not read: every token is then
+/// a candidate and every query a search, as in the plain chain. The finder keeps a
 /// pointer to `tokens`, which must outlive it and take no new token; its scratch for
 /// a line is sized when it is built, so Scan and the queries allocate nothing.
+/// Memory: about 13 bytes per automaton state (at most one per token byte), about 44
+/// per token, and the dense rows.
 class TokenFinder {
  public:
   static constexpr std::size_t npos = std::string_view::npos;
@@ -59,9 +76,82 @@ class TokenFinder {
   bool StartsAfter(std::uint32_t id, std::size_t position);
 
  private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kLong = 0x80000000u;       // token_ref_: a slot of group_tokens_
+  static constexpr std::uint32_t kHasOutput = 0x80000000u;  // in dense_
+
+  class Builder;
+
+  // The scan walks codes: a dense state's code is where its row starts in dense_, a
+  // sparse state's code follows the rows, so that a dense step needs no multiply.
+  std::uint32_t Code(std::uint32_t state) const {
+    return state < dense_count_ ? state * stride_ : state - dense_count_ + dense_limit_;
+  }
+  std::uint32_t StateOf(std::uint32_t code) const {
+    return code < dense_limit_ ? code / stride_ : code - dense_limit_ + dense_count_;
+  }
+  // The code of the state after `byte` from `state`.
+  std::uint32_t StepCode(std::uint32_t state, unsigned char byte) const;
+  void NextEpoch();
+  void MarkSeen(std::uint32_t terminal, std::size_t end);
+  void MoveToFront(std::uint32_t terminal);
+  void PropagateLastStops();
+  void ScanPlainly();
+  std::size_t LastStart(std::uint32_t terminal) const {
+    return std::size_t{terminals_[terminal].last_stop} - terminals_[terminal].depth;
+  }
+
   const TokenTable& tokens_;
   std::string_view line_;
   std::vector<std::uint32_t> candidates_;
+
+  // A state of the automaton. States are numbered breadth-first from the root 0; the
+  // children of a state are consecutive and sorted by byte.
+  struct State {
+    std::uint32_t child_begin;  // children: [child_begin, the next state's child_begin)
+    std::uint32_t fail;         // the longest proper suffix that is a state
+  };
+  // A state where a short token ends or behind which long tokens go on (a group), with
+  // what one line found of it; all in one place, as the scan touches them together.
+  struct Terminal {
+    std::uint32_t depth;
+    std::uint32_t link;         // the next terminal on the failure chain, or kNone
+    std::uint32_t token;        // the short token ending here, or kNone
+    std::uint32_t group_begin;  // long tokens: group_tokens_[group_begin, the next one's)
+    // Of the line, valid when stamp is epoch_:
+    std::uint32_t stamp;
+    std::uint32_t newer, older;  // the order of last ends, see head_
+    std::uint32_t first;         // first start
+    std::uint32_t last_stop;     // end + 1 of the last occurrence; 0 while unknown
+  };
+
+  std::vector<State> states_;              // and one past the last, for its child_begin
+  std::vector<unsigned char> child_byte_;  // the byte on the edge into each state
+  std::vector<std::uint32_t> output_;      // the nearest terminal on the failure chain, self
+                                           // first, or kNone
+  // States below dense_count_ (all of the shallowest depths) step by one lookup.
+  std::uint32_t dense_count_ = 0;
+  std::uint32_t classes_ = 1;                    // byte classes; 0 holds bytes on no edge
+  std::uint32_t stride_ = 2;                     // a row: a cell per class, then the state's output
+  std::uint32_t dense_limit_ = 0;                // dense_count_ * stride_
+  std::array<std::uint16_t, 256> byte_class_{};  // byte -> class
+  // dense_[s * stride_ + class]: the next state's code, with kHasOutput when the state
+  // has an output; dense_[s * stride_ + classes_]: the output of s.
+  std::vector<std::uint32_t> dense_;
+
+  std::vector<Terminal> terminals_;  // in state order, and one past the last
+  std::vector<std::uint32_t> group_tokens_;
+  std::vector<std::uint32_t> slot_group_;  // slot of group_tokens_ -> its terminal
+  std::vector<std::uint32_t> token_ref_;   // token -> terminal, or kLong | slot
+  std::uint32_t empty_id_ = kNone;
+
+  // Of the line:
+  std::size_t max_scanned_line_;
+  bool plain_ = false;  // the line was too long to scan: every query is a search
+  std::uint32_t epoch_;
+  std::uint32_t head_ = kNone;             // the deepest outputs met, newest last end first
+  std::vector<std::uint32_t> memo_stamp_;  // per slot: the first start of a long token
+  std::vector<std::size_t> memo_first_;
 };
 
 }  // namespace check

@@ -1,0 +1,108 @@
+// The token finder, differential: every query about every token at every position,
+// against a plain search of the line, under a tuning the input picks.
+//
+// The first byte picks the tuning (how deep the automaton goes, how many dense rows,
+// whether the line count starts just before its wrap, which lines are searched
+// plainly). The rest, up to its first Ctrl-Z, holds the tokens, cut at spaces and LFs
+// (two in a row give the empty token); the lines are the bytes after that Ctrl-Z cut
+// at LF, or, without one, the tokens' own pieces. Two inputs in three are folded onto
+// two or three letters first, which makes tokens overlap and repeat.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/token_finder.h"
+#include "fuzz_util.h"
+
+namespace {
+
+using check::TokenFinder;
+using fuzz_util::Require;
+
+constexpr std::size_t npos = TokenFinder::npos;
+
+check::FinderTuning PickTuning(std::uint8_t pick) {
+  static const std::size_t kStates[] = {1, 2, 3, 5, 8, 20, 64, std::size_t{1} << 21};
+  static const std::size_t kCells[] = {0, 8, 24, std::size_t{1} << 16};
+  check::FinderTuning tuning;
+  tuning.max_states = kStates[pick & 7];
+  tuning.dense_cells = kCells[(pick >> 3) & 3];
+  tuning.max_depth = (pick & 0x80) != 0 ? 2 + pick % 5 : 64;
+  tuning.first_epoch = (pick & 0x20) != 0 ? 0xFFFFFFFEu : 0;
+  if ((pick & 0xC0) == 0x40) {
+    tuning.max_scanned_line = pick % 7;
+  }
+  return tuning;
+}
+
+std::string Fold(std::string_view bytes, unsigned letters) {
+  std::string folded(bytes);
+  for (char& byte : folded) {
+    if (byte != ' ' && byte != '\n' && byte != '\x1a') {
+      byte = static_cast<char>('a' + static_cast<unsigned char>(byte) % letters);
+    }
+  }
+  return folded;
+}
+
+std::vector<std::string_view> Split(std::string_view text, std::string_view separators) {
+  std::vector<std::string_view> pieces;
+  for (;;) {
+    const std::size_t end = text.find_first_of(separators);
+    pieces.push_back(text.substr(0, end));
+    if (end == npos) {
+      return pieces;
+    }
+    text.remove_prefix(end + 1);
+  }
+}
+
+void Compare(TokenFinder& finder, const check::TokenTable& table, std::string_view line) {
+  finder.Scan(line);
+  std::vector<int> listed(table.size(), 0);
+  for (const std::uint32_t id : finder.candidates()) {
+    Require(id < table.size(), "candidates are tokens");
+    Require(++listed[id] == 1, "a candidate is listed once");
+  }
+  for (std::uint32_t id = 0; id < table.size(); ++id) {
+    const std::string_view token = table[id];
+    const std::size_t first = line.find(token);
+    Require(first == npos || listed[id] == 1, "every token that occurs is a candidate");
+    Require(finder.First(id) == first, "First is the first start");
+    for (std::size_t p = 0; p <= line.size() + 1; ++p) {
+      const std::size_t next = p >= line.size() ? npos : line.find(token, p + 1);
+      Require(finder.NextAfter(id, p) == next, "NextAfter is the next start");
+      Require(finder.StartsAfter(id, p) == (next != npos), "StartsAfter says whether one is");
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) {
+    return 0;
+  }
+  const check::FinderTuning tuning = PickTuning(data[0]);
+  std::string input = fuzz_util::Bytes(data + 1, size - 1);
+  if (const unsigned letters = size % 3; letters != 0) {
+    input = Fold(input, letters + 1);
+  }
+  const std::size_t cut = input.find('\x1a');
+  const std::string_view all(input);
+  check::TokenTable table;
+  for (const std::string_view token : Split(all.substr(0, cut), " \n")) {
+    table.Intern(token);
+  }
+  TokenFinder finder(table, tuning);
+  const std::vector<std::string_view> lines =
+      cut == npos ? Split(all, " \n") : Split(all.substr(cut + 1), "\n");
+  for (const std::string_view line : lines) {
+    Compare(finder, table, line);
+  }
+  // The whole input as one line: tokens side by side, overlapping across the cuts.
+  Compare(finder, table, all);
+  return 0;
+}

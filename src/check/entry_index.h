@@ -1,0 +1,87 @@
+// The entries of a list as token ids, grouped for lookup by their tokens.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace check {
+
+/// Entries (first, second, third) of token ids, kept once each and grouped: for each
+/// first token the distinct pairs it begins, sorted by second token; for each pair its
+/// distinct third tokens, sorted. A pair is named by its place in that order, so pair
+/// ids run from 0 to pair_count() - 1 and the pairs of one first token are consecutive.
+///
+/// Memory: five bytes per token, eight per pair and four per distinct entry, whatever
+/// the order and repetition of the entries it was built from.
+class EntryIndex {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+  /// The fields a token stands in somewhere in the list, as bits.
+  enum Role : std::uint8_t { kFirst = 1, kSecond = 2, kThird = 4 };
+
+  /// One entry as the ids of its tokens.
+  struct Entry {
+    std::uint32_t first;
+    std::uint32_t second;
+    std::uint32_t third;
+  };
+
+  /// Consecutive ids [begin, end).
+  struct Range {
+    std::uint32_t begin;
+    std::uint32_t end;
+    std::uint32_t size() const { return end - begin; }
+  };
+
+  /// An index of no entries over no tokens.
+  EntryIndex() = default;
+
+  /// Indexes `entries`, in any order and with repeats, over the tokens 0 to
+  /// `token_count` - 1, which every id in them must be below. Takes the vector (its
+  /// memory is given back before the index is built in full) and costs a sort of it.
+  EntryIndex(std::vector<Entry>&& entries, std::uint32_t token_count);
+
+  /// The Role bits of `token`; 0 for a token in no entry.
+  std::uint8_t roles(std::uint32_t token) const { return roles_[token]; }
+
+  /// How many tokens have `role` among their roles.
+  std::uint32_t role_count(Role role) const;
+
+  /// The pairs that `first` begins; empty when it is no entry's first token.
+  Range Pairs(std::uint32_t first) const { return {pair_begin_[first], pair_begin_[first + 1]}; }
+
+  /// The second token of `pair`.
+  std::uint32_t Second(std::uint32_t pair) const { return seconds_[pair]; }
+
+  /// The pair (first, second), or kNone: a bisection of first's pairs.
+  std::uint32_t FindPair(std::uint32_t first, std::uint32_t second) const;
+
+  /// The places of `pair`'s third tokens, for Third.
+  Range Thirds(std::uint32_t pair) const { return {third_begin_[pair], third_begin_[pair + 1]}; }
+
+  /// The third token at `place` of some pair's Thirds.
+  std::uint32_t Third(std::uint32_t place) const { return thirds_[place]; }
+
+  /// Whether `third` is among the third tokens of `pair`: a bisection of them.
+  bool HasThird(std::uint32_t pair, std::uint32_t third) const;
+
+  std::uint32_t pair_count() const { return static_cast<std::uint32_t>(seconds_.size()); }
+
+  /// The distinct entries.
+  std::uint32_t entry_count() const { return static_cast<std::uint32_t>(thirds_.size()); }
+
+  /// The bytes the index holds.
+  std::size_t memory_bytes() const;
+
+ private:
+  std::vector<std::uint8_t> roles_;
+  std::vector<std::uint32_t> pair_begin_{0};   // first token t's pairs: [begin[t], begin[t + 1])
+  std::vector<std::uint32_t> seconds_;         // by pair id
+  std::vector<std::uint32_t> third_begin_{0};  // pair p's thirds: [begin[p], begin[p + 1])
+  std::vector<std::uint32_t> thirds_;
+  std::uint32_t role_counts_[3] = {};  // tokens with kFirst, kSecond, kThird
+};
+
+}  // namespace check

@@ -1,0 +1,216 @@
+#include "check/token_finder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace check {
+namespace {
+
+constexpr std::size_t npos = TokenFinder::npos;
+
+FinderTuning Tuning(std::size_t max_states, std::size_t max_depth, std::size_t dense_cells) {
+  FinderTuning tuning;
+  tuning.max_states = max_states;
+  tuning.max_depth = max_depth;
+  tuning.dense_cells = dense_cells;
+  return tuning;
+}
+
+FinderTuning PlainAbove(std::size_t max_scanned_line) {
+  FinderTuning tuning;
+  tuning.max_scanned_line = max_scanned_line;
+  return tuning;
+}
+
+// Every way of finding a token: whole automaton with dense rows; one byte deep, so that
+// every longer token is long; a few states; three bytes deep; no dense rows; dense
+// rows for the shallowest depths only; plain searches for lines longer than 5 bytes.
+const FinderTuning kTunings[] = {
+    FinderTuning(),         Tuning(1, 64, 1 << 16),  Tuning(6, 64, 1 << 16),  Tuning(1 << 21, 3, 0),
+    Tuning(1 << 21, 64, 0), Tuning(1 << 21, 64, 12), Tuning(1 << 21, 64, 40), PlainAbove(5),
+};
+
+// Every start of `token` in `line`, by plain search, in rising order.
+std::vector<std::size_t> Starts(std::string_view line, std::string_view token) {
+  std::vector<std::size_t> starts;
+  for (std::size_t p = line.find(token); p != npos; p = line.find(token, p + 1)) {
+    starts.push_back(p);
+  }
+  return starts;
+}
+
+// Compares every query about every token, at every position, with a plain search of
+// the line just scanned. Returns the first difference, or "" when there is none.
+std::string Disagreement(TokenFinder& finder, const TokenTable& table, std::string_view line) {
+  std::vector<int> listed(table.size(), 0);
+  for (const std::uint32_t id : finder.candidates()) {
+    ++listed.at(id);
+  }
+  for (std::uint32_t id = 0; id < table.size(); ++id) {
+    const std::string_view token = table[id];
+    const std::string where = "token '" + std::string(token) + "' in '" + std::string(line) + "'";
+    const std::vector<std::size_t> starts = Starts(line, token);
+    if (listed[id] > 1) {
+      return where + ": listed twice among the candidates";
+    }
+    if (!starts.empty() && listed[id] == 0) {
+      return where + ": occurs but is no candidate";
+    }
+    if (finder.First(id) != (starts.empty() ? npos : starts[0])) {
+      return where + ": First " + std::to_string(finder.First(id));
+    }
+    auto next = starts.begin();
+    for (std::size_t p = 0; p <= line.size() + 1; ++p) {
+      while (next != starts.end() && *next <= p) {
+        ++next;
+      }
+      const std::size_t want = next == starts.end() ? npos : *next;
+      if (finder.NextAfter(id, p) != want) {
+        return where + ": NextAfter " + std::to_string(p);
+      }
+      if (finder.StartsAfter(id, p) != (want != npos)) {
+        return where + ": StartsAfter " + std::to_string(p);
+      }
+    }
+    if (finder.NextAfter(id, npos) != npos || finder.StartsAfter(id, npos)) {
+      return where + ": something after npos";
+    }
+  }
+  return "";
+}
+
+// Scans the lines in turn with one finder, under every tuning, and each line again
+// after all of them, so that nothing of one line leaks into the next.
+void ExpectAgreement(const std::vector<std::string>& tokens,
+                     const std::vector<std::string>& lines) {
+  TokenTable table;
+  for (const std::string& token : tokens) {
+    table.Intern(token);
+  }
+  for (const FinderTuning& tuning : kTunings) {
+    SCOPED_TRACE("max_states " + std::to_string(tuning.max_states) + ", max_depth " +
+                 std::to_string(tuning.max_depth) + ", dense_cells " +
+                 std::to_string(tuning.dense_cells) + ", max_scanned_line " +
+                 std::to_string(tuning.max_scanned_line));
+    TokenFinder finder(table, tuning);
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& line : lines) {
+        finder.Scan(line);
+        ASSERT_EQ(Disagreement(finder, table, line), "");
+      }
+    }
+  }
+}
+
+struct Case {
+  const char* what;
+  std::vector<std::string> tokens;
+  std::vector<std::string> lines;
+};
+
+TEST(TokenFinderTest, AgreesWithFindOnEveryTokenAndPosition) {
+  const std::string zero("\0", 1);
+  const Case cases[] = {
+      {"nested, self-overlapping", {"a", "aa", "aaa", "b"}, {"aaaa", "a", "", "baab", "aba"}},
+      {"suffixes of each other", {"cde", "de", "e", "bcde"}, {"abcdeabcde", "ede", "xcd"}},
+      {"shared prefixes", {"abc", "abd", "ab", "abcde", "x"}, {"abdabcabcdeab", "abab", "xabx"}},
+      // "\x82\xA0" then "\xA0\x82": the second token starts on a trail byte.
+      {"inside double-byte characters",
+       {"\x82\xA0", "\xA0\x82", "\x83\x41", "\x41"},
+       {"\x82\xA0\x82\xA0", "\x83\x41\x82\xA0", "A"}},
+      {"empty token", {"", "a", "ba"}, {"", "a", "aba"}},
+      {"empty line", {"a", "abc"}, {"", "abc", ""}},
+      {"zero and 0xFF bytes",
+       {zero, "\xFF", zero + "\xFF", "\xFF\xFF" + zero},
+       {zero + "\xFF\xFF" + zero + zero, "\xFF", zero}},
+      {"long tokens that share their first bytes",
+       {"abcdefgh", "abcdefxy", "abcdefghij", "bcdefghijk", "c"},
+       {"abcdefghijk", "zabcdefxyabcdefghabcdefghij", "abcdef"}},
+      {"a long token whose first bytes occur without it",
+       {"abcdefg", "abcxyz", "b"},
+       {"abcabcdabcdefabcdefg", "abcxy", "bbb"}},
+      {"a token that is the line", {"the whole line", "line"}, {"the whole line"}},
+      {"no token occurs", {"x", "yz"}, {"abc", "zy"}},
+      {"no tokens but the empty one", {""}, {"abc", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectAgreement(c.tokens, c.lines);
+  }
+}
+
+TEST(TokenFinderTest, AgreesWithFindOnRandomListsAndLines) {
+  for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+    std::mt19937 random(seed);
+    const unsigned letters = 2 + seed % 3;
+    auto text = [&](std::size_t most) {
+      std::string s(random() % (most + 1), 'a');
+      for (char& c : s) {
+        c = static_cast<char>('a' + random() % letters);
+      }
+      return s;
+    };
+    std::vector<std::string> tokens;
+    for (unsigned i = random() % 30; i != 0; --i) {
+      tokens.push_back(text(1 + seed % 9));
+    }
+    std::vector<std::string> lines;
+    for (int i = 0; i < 4; ++i) {
+      lines.push_back(text(40));
+    }
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ExpectAgreement(tokens, lines);
+  }
+}
+
+// Many distinct tokens give the automaton deep levels, dense and sparse, and groups
+// of many long tokens; the scan fills its candidates without growing them.
+TEST(TokenFinderTest, AgreesWithFindOnManyTokens) {
+  std::mt19937 random(7);
+  TokenTable table;
+  std::string line;
+  for (int i = 0; i < 3000; ++i) {
+    std::string token = std::to_string(random() % 100000);
+    table.Intern(token);
+    if (i % 25 == 0) {
+      line += token + " ";
+    }
+  }
+  line += "0123456789";
+  for (const FinderTuning& tuning : {FinderTuning(), Tuning(500, 64, 1000)}) {
+    TokenFinder finder(table, tuning);
+    finder.Scan("");
+    const std::uint32_t* const storage = finder.candidates().data();
+    finder.Scan(line);
+    ASSERT_EQ(Disagreement(finder, table, line), "");
+    EXPECT_EQ(finder.candidates().data(), storage) << "the scan grew its candidates";
+  }
+}
+
+// The stamps that tell this line's findings from older ones are 32-bit line counts:
+// across their wrap, old findings must not read as new.
+TEST(TokenFinderTest, KeepsLinesApartAcrossTheWrapOfItsLineCount) {
+  TokenTable table;
+  for (const char* token : {"ab", "b", "abcdefgh", "x", "q", "zz", "abcdefxy"}) {
+    table.Intern(token);
+  }
+  const std::string lines[] = {"abcdefgh", "x", "b", "zzz", "abab", "x"};
+  FinderTuning dense = FinderTuning();
+  FinderTuning sparse = Tuning(2, 64, 0);
+  dense.first_epoch = sparse.first_epoch = 0xFFFFFFFDu;
+  for (const FinderTuning& tuning : {dense, sparse}) {
+    TokenFinder finder(table, tuning);
+    for (const std::string& line : lines) {
+      finder.Scan(line);
+      ASSERT_EQ(Disagreement(finder, table, line), "") << "line '" << line << "'";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace check
