@@ -330,6 +330,7 @@ void TokenFinder::NextEpoch() {
       t.stamp = 0;
     }
     std::fill(memo_stamp_.begin(), memo_stamp_.end(), 0);
+    searches_.fill(Search{});
     epoch_ = 1;
   }
 }
@@ -491,7 +492,17 @@ std::size_t TokenFinder::NextAfter(std::uint32_t id, std::size_t position) {
     return terminal.first;
   }
   // Between the first and last start: the same search the plain chain makes.
-  return line_.find(tokens_[id], std::max<std::size_t>(position + 1, terminal.first));
+  return SearchAfter(id, position, terminal.first);
+}
+
+std::size_t TokenFinder::SearchAfter(std::uint32_t id, std::size_t position, std::size_t from) {
+  Search& last = searches_[id % kSearches];
+  if (last.stamp == epoch_ && last.id == id && last.from <= position && position < last.next) {
+    return last.next;
+  }
+  const std::size_t next = line_.find(tokens_[id], std::max(position + 1, from));
+  last = Search{epoch_, id, position, next};
+  return next;
 }
 
 bool TokenFinder::StartsAfter(std::uint32_t id, std::size_t position) {

@@ -97,6 +97,7 @@ class TokenFinder {
   void MoveToFront(std::uint32_t terminal);
   void PropagateLastStops();
   void ScanPlainly();
+  std::size_t SearchAfter(std::uint32_t id, std::size_t position, std::size_t from);
   std::size_t LastStart(std::uint32_t terminal) const {
     return std::size_t{terminals_[terminal].last_stop} - terminals_[terminal].depth;
   }
@@ -152,6 +153,19 @@ class TokenFinder {
   std::uint32_t head_ = kNone;             // the deepest outputs met, newest last end first
   std::vector<std::uint32_t> memo_stamp_;  // per slot: the first start of a long token
   std::vector<std::size_t> memo_first_;
+
+  // The last searches for a next start, by token id: a search from `from` found `next`,
+  // so every position in [from, next) has the same answer. Queries for one token come
+  // with rising positions when many first tokens share a second one; each search then
+  // goes on where the one before ended instead of from near the start again.
+  struct Search {
+    std::uint32_t stamp = 0;
+    std::uint32_t id = 0;
+    std::size_t from = 0;
+    std::size_t next = 0;
+  };
+  static constexpr std::size_t kSearches = 64;
+  std::array<Search, kSearches> searches_{};
 };
 
 }  // namespace check
