@@ -156,6 +156,24 @@ struct Project {
   std::vector<std::size_t> first_of_name;
 };
 
+/// A project with `names` characters, `poses` costumes and `expressions` expressions,
+/// and no entries yet.
+inline Project NewProject(std::size_t names, std::size_t poses, std::size_t expressions,
+                          Random& random) {
+  Project project;
+  Vocabulary vocabulary(random);
+  for (std::size_t i = 0; i < names; ++i) {
+    project.name.push_back(vocabulary.Name());
+  }
+  for (std::size_t i = 0; i < poses; ++i) {
+    project.pose.push_back(vocabulary.Pose());
+  }
+  for (std::size_t i = 0; i < expressions; ++i) {
+    project.expression.push_back(vocabulary.Expression(project.expression));
+  }
+  return project;
+}
+
 inline void IndexByName(Project& project) {
   project.first_of_name.assign(project.name.size() + 1, project.list.size());
   for (std::size_t i = project.list.size(); i-- > 0;) {
@@ -174,17 +192,7 @@ inline Project MakeProject(std::size_t entries, Random& random) {
       static_cast<std::size_t>(
           std::ceil(1.15 * static_cast<double>(entries) / static_cast<double>(names * poses))) +
       1;
-  Project project;
-  Vocabulary vocabulary(random);
-  for (std::size_t i = 0; i < names; ++i) {
-    project.name.push_back(vocabulary.Name());
-  }
-  for (std::size_t i = 0; i < poses; ++i) {
-    project.pose.push_back(vocabulary.Pose());
-  }
-  for (std::size_t i = 0; i < expressions; ++i) {
-    project.expression.push_back(vocabulary.Expression(project.expression));
-  }
+  Project project = NewProject(names, poses, expressions, random);
   std::vector<Entry> all;
   for (std::uint32_t n = 0; n < names; ++n) {
     for (std::uint32_t p = 0; p < poses; ++p) {
@@ -245,17 +253,7 @@ inline Project MakeRealisticProject(std::size_t entries, std::size_t tokens, Ran
     k = std::min(poses, k + 1 + k / 8);
     m = std::min(expressions, m + 1 + m / 8);
   }
-  Project project;
-  Vocabulary vocabulary(random);
-  for (std::size_t i = 0; i < names; ++i) {
-    project.name.push_back(vocabulary.Name());
-  }
-  for (std::size_t i = 0; i < poses; ++i) {
-    project.pose.push_back(vocabulary.Pose());
-  }
-  for (std::size_t i = 0; i < expressions; ++i) {
-    project.expression.push_back(vocabulary.Expression(project.expression));
-  }
+  Project project = NewProject(names, poses, expressions, random);
   std::vector<std::uint32_t> pose_order(poses), expression_order(expressions);
   for (std::size_t i = 0; i < poses; ++i) {
     pose_order[i] = static_cast<std::uint32_t>(i);

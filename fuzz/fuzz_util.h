@@ -28,6 +28,19 @@ inline std::string Bytes(const std::uint8_t* data, std::size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
 }
 
+/// Maps every byte but the list's separators and the Ctrl-Z onto the first `letters`
+/// letters, keeping the input's split into tokens and lines: small alphabets are where
+/// tokens overlap, nest and repeat.
+inline std::string Fold(std::string_view bytes, unsigned letters) {
+  std::string folded(bytes);
+  for (char& byte : folded) {
+    if (!check::IsListWhitespace(byte) && byte != '\x1a') {
+      byte = static_cast<char>('a' + static_cast<unsigned char>(byte) % letters);
+    }
+  }
+  return folded;
+}
+
 /// Loads list text as list.txt would be loaded, the source handing out at most
 /// `piece` bytes per read.
 inline check::PictureList Load(const std::string& raw, std::size_t piece = 1 << 20) {

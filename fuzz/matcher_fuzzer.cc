@@ -77,18 +77,6 @@ bool RisingMatches(std::string_view line, const PictureList& list) {
   return false;
 }
 
-// Maps every byte but the list's separators and the Ctrl-Z onto the first `letters`
-// letters, keeping the input's split into tokens and lines.
-std::string Fold(std::string_view bytes, unsigned letters) {
-  std::string folded(bytes);
-  for (char& byte : folded) {
-    if (!check::IsListWhitespace(byte) && byte != '\x1a') {
-      byte = static_cast<char>('a' + static_cast<unsigned char>(byte) % letters);
-    }
-  }
-  return folded;
-}
-
 std::vector<std::string> SplitLines(const std::string& input) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -140,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const check::MatcherTuning tuning = TuningOf(data[0]);
   std::string input = fuzz_util::Bytes(data + 1, size - 1);
   if (unsigned letters = input.size() % 3; letters != 0) {
-    input = Fold(input, letters + 1);
+    input = fuzz_util::Fold(input, letters + 1);
   }
   PictureList list = fuzz_util::Load(input);
   std::size_t cut = input.find('\x1a');

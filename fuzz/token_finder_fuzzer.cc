@@ -37,16 +37,6 @@ check::FinderTuning PickTuning(std::uint8_t pick) {
   return tuning;
 }
 
-std::string Fold(std::string_view bytes, unsigned letters) {
-  std::string folded(bytes);
-  for (char& byte : folded) {
-    if (byte != ' ' && byte != '\n' && byte != '\x1a') {
-      byte = static_cast<char>('a' + static_cast<unsigned char>(byte) % letters);
-    }
-  }
-  return folded;
-}
-
 std::vector<std::string_view> Split(std::string_view text, std::string_view separators) {
   std::vector<std::string_view> pieces;
   for (;;) {
@@ -88,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const check::FinderTuning tuning = PickTuning(data[0]);
   std::string input = fuzz_util::Bytes(data + 1, size - 1);
   if (const unsigned letters = size % 3; letters != 0) {
-    input = Fold(input, letters + 1);
+    input = fuzz_util::Fold(input, letters + 1);
   }
   const std::size_t cut = input.find('\x1a');
   const std::string_view all(input);

@@ -67,4 +67,25 @@ class SystemTerminal : public console::Terminal {
   void WaitForInput() override { platform::ReadStandardInput(); }
 };
 
+/// The whole process: the run over the command line `argv` of `argc` arguments, with
+/// this system's files, path syntax and terminal, deciding lines the way `load` gives.
+inline int RunOnSystem(int argc, platform::NativeChar** argv,
+                       check::DecisionLoader load = check::LoadMatcher) {
+  platform::InitProcess();
+  std::vector<platform::NativeName> names(argv, argv + argc);
+  if (names.empty()) {
+    names.emplace_back();
+  }
+  // Argument 0 is whatever started the program; the program is its own executable.
+  names[0] = platform::ExecutablePath(argc > 0 ? argv[0] : nullptr);
+  std::vector<std::string> shown;
+  for (const platform::NativeName& name : names) {
+    shown.push_back(platform::ShownBytes(name));
+  }
+  SystemFiles files(names[0], names);
+  SystemTerminal terminal;
+  console::Console out(terminal);
+  return check::RunCheck(shown, SystemPathSyntax(), files, out, load);
+}
+
 }  // namespace system_io

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/messages.h"
@@ -87,13 +89,14 @@ struct RunResult {
 
 // Runs with the program in `files.program_directory`; the arguments are shown and
 // opened alike unless `files.arguments` was set.
-RunResult RunWith(MemoryFiles files, std::vector<std::string> args) {
+RunResult RunWith(MemoryFiles files, std::vector<std::string> args,
+                  check::DecisionLoader load = check::LoadMatcher) {
   if (files.arguments.empty()) {
     files.arguments = args;
   }
   RecordingTerminal terminal;
   console::Console out(terminal);
-  int status = check::RunCheck(args, kCodePage932, files, out);
+  int status = check::RunCheck(args, kCodePage932, files, out, load);
   return {terminal.output, terminal.output_at_wait, files.opened, terminal.waits, status};
 }
 
@@ -156,6 +159,39 @@ TEST(RunCheck, OpensTheFileThatTheArgumentNames) {
                 Line("  C:\\w\\??.txt" + std::string(console::kFileMissingSuffix)) + kClosing);
   EXPECT_EQ(run.opened,
             (std::vector<std::string>{"C:\\t\\list.txt", "C:\\w\\heart.txt", "C:\\w\\gone.txt"}));
+}
+
+// A way of deciding that passes the lines holding "ok", and keeps the list texts it was
+// given.
+std::vector<std::string> loaded_lists;
+
+class HoldsOk final : public check::LineDecision {
+ public:
+  bool Matches(std::string_view line) override { return line.find("ok") != line.npos; }
+};
+
+std::unique_ptr<check::LineDecision> LoadHoldsOk(check::TextReader& list) {
+  std::string text;
+  for (std::string_view bytes = list.Available(); !bytes.empty(); bytes = list.Available()) {
+    text += bytes;
+    list.Skip(bytes.size());
+  }
+  loaded_lists.push_back(text);
+  return std::make_unique<HoldsOk>();
+}
+
+TEST(RunCheck, DecidesLinesAsTheLoaderSays) {
+  MemoryFiles files;
+  files.program_directory = "C:\\t";
+  files.files["C:\\t\\list.txt"] = "not even entries";
+  files.files["C:\\w\\a.txt"] = kDisplay + " ok\n" + kDisplay + " a b c\n";
+  loaded_lists.clear();
+  RunResult run = RunWith(files, {"C:\\t\\standcheck.exe"}, LoadHoldsOk);
+  EXPECT_TRUE(loaded_lists.empty());  // nothing to check: the list is never read
+  run = RunWith(files, {"C:\\t\\standcheck.exe", "C:\\w\\a.txt", "C:\\w\\a.txt"}, LoadHoldsOk);
+  const std::string a = Line("a.txt") + Line("  2:" + kDisplay + " a b c");
+  EXPECT_EQ(run.output, kStartLines + a + a + kClosing);
+  EXPECT_EQ(loaded_lists, (std::vector<std::string>{"not even entries"}));  // once per run
 }
 
 }  // namespace

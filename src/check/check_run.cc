@@ -15,7 +15,7 @@ constexpr std::string_view kListFileName = "list.txt";
 constexpr std::string_view kTextFileMarker = ".txt";
 
 void CheckScript(const std::vector<std::string>& args, std::size_t index, const PathSyntax& syntax,
-                 Matcher& matcher, FileOpener& files, console::Console& out) {
+                 LineDecision& decision, FileOpener& files, console::Console& out) {
   const std::string& path = args[index];
   std::string_view heading = FileHeading(path, syntax);
   out.WriteText(heading);
@@ -36,7 +36,7 @@ void CheckScript(const std::vector<std::string>& args, std::size_t index, const 
     return;
   }
   TextReader text(*file);
-  ScanScript(text, matcher, out);
+  ScanScript(text, decision, out);
 }
 
 }  // namespace
@@ -61,8 +61,16 @@ std::string_view FileHeading(std::string_view path, const PathSyntax& syntax) {
   return last ? path.substr(*last + 1) : path;
 }
 
+std::unique_ptr<LineDecision> LoadMatcher(TextReader& list) {
+  // The table of entries is never held whole: each entry goes into the matcher's index
+  // as it is read.
+  Matcher::Builder entries;
+  ReadEntries(list, [&entries](const StringList& entry) { entries.Add(entry); });
+  return std::make_unique<Matcher>(std::move(entries));
+}
+
 int RunCheck(const std::vector<std::string>& args, const PathSyntax& syntax, FileOpener& files,
-             console::Console& out) {
+             console::Console& out, DecisionLoader load) {
   // Held until the very end: in the no-files outcome the list stays open, unread.
   std::unique_ptr<ByteSource> list_file = files.OpenBesideProgram(kListFileName);
   if (!list_file) {
@@ -75,17 +83,14 @@ int RunCheck(const std::vector<std::string>& args, const PathSyntax& syntax, Fil
     out.WriteText(console::kStart);
     out.EndLine();
     out.EndLine();
-    // The list goes straight into the matcher, built once for all scripts: the table
-    // of entries is never held whole.
-    Matcher::Builder entries;
+    std::unique_ptr<LineDecision> decision;
     {
       TextReader text(*list_file);
-      ReadEntries(text, [&entries](const StringList& entry) { entries.Add(entry); });
+      decision = load(text);
     }
     list_file.reset();
-    Matcher matcher(std::move(entries));
     for (std::size_t i = 1; i < args.size(); ++i) {
-      CheckScript(args, i, syntax, matcher, files, out);
+      CheckScript(args, i, syntax, *decision, files, out);
     }
   }
   out.WriteClosing();

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/line_decision.h"
 #include "check/text_reader.h"
 #include "console/console.h"
 
@@ -46,12 +47,20 @@ std::optional<std::size_t> FindLastSeparator(std::string_view path, const PathSy
 /// when it has none.
 std::string_view FileHeading(std::string_view path, const PathSyntax& syntax);
 
+/// Reads the whole text of `list.txt` and gives the way display lines are decided
+/// against it.
+using DecisionLoader = std::unique_ptr<LineDecision> (*)(TextReader& list);
+
+/// The tool's way: the list's entries streamed straight into a Matcher.
+std::unique_ptr<LineDecision> LoadMatcher(TextReader& list);
+
 /// The whole run. `args` are the command-line arguments as the tool shows them (prints
 /// and tests): `args[0]` names the program, the others are the script paths in order,
 /// and `files.OpenArgument(i)` opens the file of `args[i]`. `list.txt` is looked up
-/// next to the program. Writes the messages and reports, the closing prompt, waits for
-/// one key, and returns the exit status, which is always 0.
+/// next to the program and, when there are scripts to check, handed to `load` once.
+/// Writes the messages and reports, the closing prompt, waits for one key, and returns
+/// the exit status, which is always 0.
 int RunCheck(const std::vector<std::string>& args, const PathSyntax& syntax, FileOpener& files,
-             console::Console& out);
+             console::Console& out, DecisionLoader load = LoadMatcher);
 
 }  // namespace check

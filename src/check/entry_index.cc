@@ -1,7 +1,9 @@
 #include "check/entry_index.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <tuple>
+#include <vector>
 
 namespace check {
 
@@ -9,6 +11,28 @@ namespace {
 
 bool Before(const EntryIndex::Entry& x, const EntryIndex::Entry& y) {
   return std::tie(x.first, x.second, x.third) < std::tie(y.first, y.second, y.third);
+}
+
+// Sorts by (first, second, third) with three stable counting passes over the token ids,
+// the last field first: linear in the entries and the tokens, where a comparison sort
+// would not be.
+void SortEntries(std::vector<EntryIndex::Entry>& entries, std::uint32_t token_count) {
+  std::vector<EntryIndex::Entry> sorted(entries.size());
+  std::vector<std::size_t> start(std::size_t{token_count} + 1);
+  for (std::uint32_t EntryIndex::Entry::*field :
+       {&EntryIndex::Entry::third, &EntryIndex::Entry::second, &EntryIndex::Entry::first}) {
+    std::fill(start.begin(), start.end(), 0);
+    for (const EntryIndex::Entry& entry : entries) {
+      ++start[std::size_t{entry.*field} + 1];
+    }
+    for (std::size_t t = 0; t < token_count; ++t) {
+      start[t + 1] += start[t];
+    }
+    for (const EntryIndex::Entry& entry : entries) {
+      sorted[start[entry.*field]++] = entry;
+    }
+    entries.swap(sorted);
+  }
 }
 
 bool SamePair(const EntryIndex::Entry& x, const EntryIndex::Entry& y) {
@@ -37,7 +61,7 @@ std::uint32_t Bisect(const std::vector<std::uint32_t>& ids, EntryIndex::Range ra
 
 EntryIndex::EntryIndex(std::vector<Entry>&& entries, std::uint32_t token_count)
     : roles_(token_count, 0) {
-  std::sort(entries.begin(), entries.end(), Before);
+  SortEntries(entries, token_count);
   entries.erase(std::unique(entries.begin(), entries.end(),
                             [](const Entry& x, const Entry& y) { return !Before(x, y); }),
                 entries.end());

@@ -9,6 +9,7 @@
 
 #include "check/decision_cache.h"
 #include "check/entry_index.h"
+#include "check/line_decision.h"
 #include "check/picture_list.h"
 #include "check/token_finder.h"
 #include "check/token_table.h"
@@ -52,7 +53,7 @@ struct MatcherTuning {
 /// of its own. The matcher keeps what it needs, so the entries' strings may go away
 /// once added. The scratch of a line and the cache are in the object: one matcher
 /// serves one thread.
-class Matcher {
+class Matcher final : public LineDecision {
  public:
   /// Takes entries one at a time, so that a list need not be held whole to build a
   /// matcher.
@@ -79,7 +80,7 @@ class Matcher {
   /// occur in it, plus at most one step per entry whose first token occurs (bisections
   /// take fewer when the line holds few of the other tokens); a short line seen lately
   /// costs only a hash and a comparison.
-  bool Matches(std::string_view line);
+  bool Matches(std::string_view line) override;
 
  private:
   bool Decide(std::string_view line);

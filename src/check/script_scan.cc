@@ -71,7 +71,7 @@ void Report(std::int64_t number, std::string_view text, console::Console& out) {
 // of its bytes, so a line whose bytes hold no display marker is no display line: only
 // the lines around the markers are cut out and decided. Lines are counted, in long
 // runs, only where a report needs its number and once at the end.
-std::int64_t ScanLines(std::string_view bytes, Matcher& matcher, std::int64_t number,
+std::int64_t ScanLines(std::string_view bytes, LineDecision& decision, std::int64_t number,
                        console::Console& out) {
   std::size_t counted = 0;  // the lines before this position are in `number`
   std::size_t from = 0;     // the start of the first line not yet looked at
@@ -89,7 +89,7 @@ std::int64_t ScanLines(std::string_view bytes, Matcher& matcher, std::int64_t nu
     const std::size_t next = FindDisplayMarker(bytes, marker + 1);
     const std::size_t second = next == kNotFound ? kNotFound : next - begin;
     from = begin + line.end + 1;
-    if (IsDisplayLineFrom(line.text, first, second) && !matcher.Matches(line.text)) {
+    if (IsDisplayLineFrom(line.text, first, second) && !decision.Matches(line.text)) {
       number +=
           static_cast<std::int64_t>(bs::Count(bytes.substr(counted, begin - counted), kEndOfLine)) +
           1;
@@ -182,7 +182,7 @@ bool LineReader::Keep(std::string_view part) {
   return true;
 }
 
-void ScanScript(TextReader& text, Matcher& matcher, console::Console& out,
+void ScanScript(TextReader& text, LineDecision& decision, console::Console& out,
                 std::size_t gather_limit) {
   LineReader lines(text, gather_limit);
   std::int64_t number = 0;
@@ -194,7 +194,7 @@ void ScanScript(TextReader& text, Matcher& matcher, console::Console& out,
     // The complete lines of this chunk at once, then one that runs on past it.
     const std::size_t last = bs::FindLast(bytes, kEndOfLine);
     if (last != kNotFound) {
-      number = ScanLines(bytes.substr(0, last + 1), matcher, number, out);
+      number = ScanLines(bytes.substr(0, last + 1), decision, number, out);
       text.Skip(last + 1);
       continue;
     }
@@ -203,7 +203,7 @@ void ScanScript(TextReader& text, Matcher& matcher, console::Console& out,
       return;
     }
     ++number;
-    if (IsDisplayLine(line) && !matcher.Matches(line)) {
+    if (IsDisplayLine(line) && !decision.Matches(line)) {
       Report(number, line, out);
     }
   }

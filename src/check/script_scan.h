@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "check/matcher.h"
+#include "check/line_decision.h"
 #include "check/text_reader.h"
 #include "console/console.h"
 
@@ -68,11 +68,11 @@ class LineReader {
 };
 
 /// Checks every line of `text` and writes a report line (two spaces, the line number,
-/// ':', the line text) for each display line that `matcher` does not match. Line
+/// ':', the line text) for each display line that `decision` does not match. Line
 /// numbers start at 1 and count every line. The scan ends, without a message, where a
 /// LineReader with `gather_limit` fails: no line from there on is checked. Memory grows
 /// with the longest line only, not with the text.
-void ScanScript(TextReader& text, Matcher& matcher, console::Console& out,
+void ScanScript(TextReader& text, LineDecision& decision, console::Console& out,
                 std::size_t gather_limit = LineReader::kNoLimit);
 
 }  // namespace check
