@@ -52,6 +52,9 @@ TEST(LoadList, TakesTokensInThrees) {
       {"a full-width space is token text",
        "\x94\xfc\x81\x40\x8d\xe7 b c",
        {"\x94\xfc\x81\x40\x8d\xe7|b|c"}},
+      {"zero and high bytes are token text",
+       std::string("a\0b \x80\xff c", 9),
+       {std::string("a\0b|\x80\xff|c", 9)}},
       {"Ctrl-Z ends the list", "a b c\nd e f\ng\x1a h i\n", {"a|b|c", "d|e|f"}},
       {"Ctrl-Z inside a token cuts it",
        "a b c\nd e f\x1a"
@@ -70,13 +73,6 @@ TEST(LoadList, TakesTokensInThrees) {
       EXPECT_EQ(Flat(Load(c.raw, piece)), c.entries) << c.what << ", piece " << piece;
     }
   }
-}
-
-TEST(LoadList, TokensMayHoldZeroAndHighBytes) {
-  PictureList list = Load(std::string("a\0b \x80\xff c", 9));
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].str1, std::string("a\0b", 3));
-  EXPECT_EQ(list[0].str2, "\x80\xff");
 }
 
 TEST(LoadList, ReadsLongTokensWhole) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/long_path.h"
 
@@ -44,7 +45,7 @@ class PlatformFiles : public ::testing::Test {
 
 TEST_F(PlatformFiles, ReadsEveryByteUnchanged) {
   // The file layer is binary: CR, Ctrl-Z and zero bytes are the text reader's business.
-  std::string bytes("a\r\nb\x1a\0\xff\n", 8);
+  std::string bytes("a\r\nb\x1a\0\x95\x5c\xff\n", 10);
   platform::NativeName path = Write("bytes.txt", bytes);
   for (std::size_t piece : {1, 3, 4096}) {
     platform::InputFile file;
@@ -62,6 +63,8 @@ TEST_F(PlatformFiles, MissingFilesAndDirectoriesDoNotOpen) {
   fs::create_directory(dir_ / "folder.txt");
   EXPECT_FALSE(file.Open((dir_ / "folder.txt").native()));
   EXPECT_FALSE(file.is_open());
+  EXPECT_FALSE(file.Open(platform::NativeName()));
+  EXPECT_FALSE(file.is_open());
   char byte;
   EXPECT_EQ(file.Read(&byte, 1), 0u);
   // Nothing was created by the attempts.
@@ -69,30 +72,64 @@ TEST_F(PlatformFiles, MissingFilesAndDirectoriesDoNotOpen) {
 }
 
 TEST_F(PlatformFiles, AnOpenFileMovesWithItsHandle) {
-  platform::NativeName path = Write("a.txt", "abc");
-  platform::InputFile first;
-  ASSERT_TRUE(first.Open(path));
-  platform::InputFile second(std::move(first));
-  EXPECT_FALSE(first.is_open());
-  EXPECT_EQ(ReadAll(second, 16), "abc");
+  platform::NativeName path = Write("a.txt", "abcdef");
+  platform::InputFile second;
+  {
+    platform::InputFile first;
+    ASSERT_TRUE(first.Open(path));
+    platform::InputFile moved(std::move(first));
+    EXPECT_FALSE(first.is_open());
+    char byte;
+    ASSERT_EQ(moved.Read(&byte, 1), 1u);
+    second = std::move(moved);
+    EXPECT_FALSE(moved.is_open());
+  }  // the two left empty go away: the file stays open
+  ASSERT_TRUE(second.is_open());
+  EXPECT_EQ(ReadAll(second, 16), "bcdef");
 }
 
-TEST(Platform, ExecutablePathNamesThisProgram) {
-  platform::NativeName path = platform::ExecutablePath(nullptr);
+#ifdef _WIN32
+const char kThisProgram[] = "standcheck_tests.exe";
+#else
+const char kThisProgram[] = "standcheck_tests";
+#endif
+
+TEST(Platform, ExecutablePathIsTheFullPathOfThisProgram) {
+  const platform::NativeName ignored = fs::path("ignored").native();
+  platform::NativeName path = platform::ExecutablePath(ignored.c_str());
   std::string shown = platform::ShownBytes(path);
-  ASSERT_NE(shown.find(platform::kPathSeparator), std::string::npos) << shown;
-  EXPECT_NE(shown.find("standcheck_tests"), std::string::npos) << shown;
+  EXPECT_TRUE(fs::path(path).is_absolute()) << shown;
+  const std::string name = platform::kPathSeparator + std::string(kThisProgram);
+  ASSERT_GT(shown.size(), name.size()) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - name.size()), name);
   platform::InputFile self;
   EXPECT_TRUE(self.Open(path)) << shown;
 }
 
-#ifndef _WIN32
-TEST(Platform, PathBesideTakesTheDirectoryOfTheFile) {
-  EXPECT_EQ(platform::PathBeside("/usr/bin/standcheck", "list.txt"), "/usr/bin/list.txt");
-  EXPECT_EQ(platform::PathBeside("/standcheck", "list.txt"), "/list.txt");
-  EXPECT_EQ(platform::PathBeside("/a\\b/c\\d", "list.txt"), "/a\\b/list.txt");
-}
+// Files and the paths beside them, in each system's own spelling.
+#ifdef _WIN32
+const std::pair<const wchar_t*, const wchar_t*> kBeside[] = {
+    {L"C:\\tools\\standcheck.exe", L"C:\\tools\\list.txt"},
+    {L"C:\\standcheck.exe", L"C:\\list.txt"},
+    // 表 (U+8868) is one character: only real backslashes separate.
+    {L"C:\\\u8868\\\u30c1\u8868.exe", L"C:\\\u8868\\list.txt"},
+    {L"\\\\?\\C:\\a\\b.exe", L"\\\\?\\C:\\a\\list.txt"},
+    {L"standcheck.exe", L"\\list.txt"},
+};
+#else
+const std::pair<const char*, const char*> kBeside[] = {
+    {"/usr/bin/standcheck", "/usr/bin/list.txt"},
+    {"/standcheck", "/list.txt"},
+    {"/a\\b/c\\d", "/a\\b/list.txt"},  // a backslash is part of a name
+    {"standcheck", "/list.txt"},
+};
 #endif
+
+TEST(Platform, PathBesideTakesTheDirectoryOfTheFile) {
+  for (const auto& [file, beside] : kBeside) {
+    EXPECT_EQ(platform::PathBeside(file, "list.txt"), beside) << platform::ShownBytes(file);
+  }
+}
 
 TEST(LongPathForm, PrefixesOnlyFullPathsBeyondTheLimit) {
   auto padded = [](std::wstring head, std::size_t length) {

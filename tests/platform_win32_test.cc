@@ -64,26 +64,6 @@ class Win32Files : public testing::Test {
   std::vector<std::wstring> folders_;
 };
 
-TEST_F(Win32Files, DeliversTheBytesUnchanged) {
-  // No text-mode translation here: CR, Ctrl-Z and zero bytes are for the reader above.
-  const std::string bytes("a\r\nb\x1a\0\x95\x5c\n", 9);
-  Put(Path(L"a.txt"), bytes);
-  platform::InputFile file;
-  ASSERT_TRUE(file.Open(Path(L"a.txt")));
-  EXPECT_TRUE(file.is_open());
-  EXPECT_EQ(ReadAll(file), bytes);
-  EXPECT_EQ(file.Read(nullptr, 0), 0u);
-}
-
-TEST_F(Win32Files, MissingFilesAndDirectoriesDoNotOpen) {
-  Folder(Path(L"sub.txt"));
-  platform::InputFile file;
-  EXPECT_FALSE(file.Open(Path(L"sub.txt")));
-  EXPECT_FALSE(file.Open(Path(L"none.txt")));
-  EXPECT_FALSE(file.Open(L""));
-  EXPECT_FALSE(file.is_open());
-}
-
 TEST_F(Win32Files, OpensNamesTheCodePageCannotHold) {
   // おまけ♡.txt and 한글.txt: ♡ and Hangul are not in code page 932.
   for (const wchar_t* name : {L"\u304a\u307e\u3051\u2661.txt", L"\ud55c\uae00.txt"}) {
@@ -138,29 +118,11 @@ TEST_F(Win32Files, KeepsTheFileOpenUntilItGoesAway) {
     platform::InputFile file;
     ASSERT_TRUE(file.Open(Path(L"a.txt")));
     moved = std::move(file);
-    EXPECT_FALSE(file.is_open());
   }
-  ASSERT_TRUE(moved.is_open());
   // Still open: a delete that needs exclusive access is refused.
   EXPECT_FALSE(DeleteFileW(Path(L"a.txt").c_str()));
   moved = platform::InputFile();
   EXPECT_TRUE(DeleteFileW(Path(L"a.txt").c_str()));
-}
-
-TEST(ExecutablePath, IsTheFullPathOfTheRunningProgram) {
-  std::wstring path = platform::ExecutablePath(L"ignored");
-  ASSERT_GE(path.size(), 3u);
-  EXPECT_EQ(path.substr(1, 2), L":\\") << platform::ShownBytes(path);
-  EXPECT_EQ(path.substr(path.size() - 4), L".exe") << platform::ShownBytes(path);
-}
-
-TEST(PathBeside, TakesTheDirectoryOfTheFile) {
-  EXPECT_EQ(platform::PathBeside(L"C:\\tools\\standcheck.exe", "list.txt"), L"C:\\tools\\list.txt");
-  EXPECT_EQ(platform::PathBeside(L"C:\\standcheck.exe", "list.txt"), L"C:\\list.txt");
-  // 表 (U+8868) is one character: only real backslashes separate.
-  EXPECT_EQ(platform::PathBeside(L"C:\\\u8868\\\u30c1\u8868.exe", "list.txt"),
-            L"C:\\\u8868\\list.txt");
-  EXPECT_EQ(platform::PathBeside(L"\\\\?\\C:\\a\\b.exe", "list.txt"), L"\\\\?\\C:\\a\\list.txt");
 }
 
 TEST(ShownBytes, AreTheNameInTheAnsiCodePage) {

@@ -7,12 +7,14 @@ that cannot be opened or read.
   behaviour.py --list [--platform ...]
 """
 
+import contextlib
 import os
 import select
 import subprocess
 import sys
 import threading
 import time
+from functools import partial
 
 sys.path.insert(0, os.path.dirname(__file__))
 
@@ -68,10 +70,10 @@ def wait_until_waiting(proc, tool, timeout=30):
     raise AssertionError(f"the run did not come to read standard input within {timeout} s")
 
 
-def run_through_the_wait(box, args, stdout, tool):
+def run_through_the_wait(box, args, tool, **popen_args):
     """Runs the tool with standard input on a pipe, checks that it comes to wait, sends
     one byte and returns the finished run (exit status and standard error)."""
-    proc = box.popen(args, stdin=subprocess.PIPE, stdout=stdout, stderr=subprocess.PIPE)
+    proc = box.popen(args, stdin=subprocess.PIPE, stderr=subprocess.PIPE, **popen_args)
     try:
         wait_until_waiting(proc, tool)
         _, err = proc.communicate(b"\n", timeout=30)
@@ -88,16 +90,26 @@ def expect_clean_exit(proc_or_result, stderr=None):
     assert not err, f"standard error is not empty: {err[:200]!r}"
 
 
-def test_waits_for_one_byte(tool):
-    """The report stays on screen until a key arrives, then the run ends with 0."""
+def press_a_key(stdin):
+    """One byte, and standard input stays open."""
+    stdin.write(b"\n")
+    stdin.flush()
+
+
+def end_the_input(stdin):
+    stdin.close()
+
+
+def test_the_wait_ends(tool, end_the_wait):
+    """The report stays on screen until `end_the_wait` does something to standard input
+    (a key arrives, or the input reaches its end), then the run ends with 0."""
     with Sandbox(tool, LIST, {"a.txt": FAULTY + b"\r\n"}) as box:
         proc = box.popen([b"a.txt"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE)
         try:
             out = read_until(proc.stdout, PROMPT + CRLF, 30)
             wait_until_waiting(proc, tool)
-            proc.stdin.write(b"\n")
-            proc.stdin.flush()
+            end_the_wait(proc.stdin)
             proc.wait(timeout=30)
             out += proc.stdout.read()
             expect_clean_exit(proc, proc.stderr.read())
@@ -155,34 +167,34 @@ def test_non_blocking_pipe_read_late(tool):
         assert out == expected, first_difference(out, expected)
 
 
-def test_pipe_closed_before_start(tool):
-    with Sandbox(tool, LIST, MANY) as box:
-        read_end, write_end = os.pipe()
-        os.close(read_end)
-        try:
-            result = run_through_the_wait(box, [b"a.txt", b"a.txt"], write_end, tool)
-        finally:
-            os.close(write_end)
-        expect_clean_exit(result)
+@contextlib.contextmanager
+def pipe_closed_before_start():
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    try:
+        yield {"stdout": write_end}
+    finally:
+        os.close(write_end)
 
 
-def test_standard_output_closed(tool):
+@contextlib.contextmanager
+def no_standard_output():
     """Like `>&-`: the tool starts with no file descriptor 1 at all."""
-    with Sandbox(tool, LIST, MANY) as box:
-        proc = subprocess.Popen(box.command([b"a.txt"]), cwd=box.work, stdin=subprocess.PIPE,
-                                stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1))
-        try:
-            wait_until_waiting(proc, tool)
-            _, err = proc.communicate(b"\n", timeout=30)
-        finally:
-            proc.kill()
-            proc.wait()
-        expect_clean_exit(proc, err)
+    yield {"preexec_fn": lambda: os.close(1)}
 
 
-def test_disk_full(tool):
-    with Sandbox(tool, LIST, MANY) as box, open("/dev/full", "wb") as full:
-        expect_clean_exit(run_through_the_wait(box, [b"a.txt"], full, tool))
+@contextlib.contextmanager
+def disk_full():
+    with open("/dev/full", "wb") as full:
+        yield {"stdout": full}
+
+
+def test_output_fails_from_the_start(tool, unwritable):
+    """Standard output that takes no byte (`unwritable` gives the run's Popen arguments)
+    neither kills the run nor stops it from waiting; it ends with 0, nothing on standard
+    error."""
+    with Sandbox(tool, LIST, MANY) as box, unwritable() as popen_args:
+        expect_clean_exit(run_through_the_wait(box, [b"a.txt", b"a.txt"], tool, **popen_args))
 
 
 def test_standard_input_closed(tool):
@@ -192,24 +204,6 @@ def test_standard_input_closed(tool):
                                 timeout=60)
         expect_clean_exit(result)
         assert result.stdout == checked(b"a.txt", report(1, FAULTY)), f"output {result.stdout!r}"
-
-
-def test_input_ends_during_the_wait(tool):
-    """Standard input that reaches its end while the run waits ends the run, with 0."""
-    with Sandbox(tool, LIST, {"a.txt": FAULTY + b"\r\n"}) as box:
-        proc = box.popen([b"a.txt"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE)
-        try:
-            out = read_until(proc.stdout, PROMPT + CRLF, 30)
-            wait_until_waiting(proc, tool)
-            proc.stdin.close()
-            proc.wait(timeout=30)
-            out += proc.stdout.read()
-            expect_clean_exit(proc, proc.stderr.read())
-            assert out == checked(b"a.txt", report(1, FAULTY)), f"output {out!r}"
-        finally:
-            proc.kill()
-            proc.wait()
 
 
 def as_unprivileged_user():
@@ -310,15 +304,18 @@ def test_report_line_over_2_gib(tool):
         assert end == tail and not rest, f"ends with {end!r}, then {rest[:80]!r}"
 
 
+BOTH = ("posix", "windows")
 TESTS = {
-    "waits_for_one_byte": (test_waits_for_one_byte, ("posix", "windows")),
-    "reader_goes_away": (test_reader_goes_away, ("posix", "windows")),
-    "non_blocking_pipe_read_late": (test_non_blocking_pipe_read_late, ("posix", "windows")),
-    "pipe_closed_before_start": (test_pipe_closed_before_start, ("posix", "windows")),
-    "standard_output_closed": (test_standard_output_closed, ("posix", "windows")),
-    "disk_full": (test_disk_full, ("posix", "windows")),
-    "standard_input_closed": (test_standard_input_closed, ("posix", "windows")),
-    "input_ends_during_the_wait": (test_input_ends_during_the_wait, ("posix", "windows")),
+    "waits_for_one_byte": (partial(test_the_wait_ends, end_the_wait=press_a_key), BOTH),
+    "reader_goes_away": (test_reader_goes_away, BOTH),
+    "non_blocking_pipe_read_late": (test_non_blocking_pipe_read_late, BOTH),
+    "pipe_closed_before_start":
+        (partial(test_output_fails_from_the_start, unwritable=pipe_closed_before_start), BOTH),
+    "standard_output_closed":
+        (partial(test_output_fails_from_the_start, unwritable=no_standard_output), BOTH),
+    "disk_full": (partial(test_output_fails_from_the_start, unwritable=disk_full), BOTH),
+    "standard_input_closed": (test_standard_input_closed, BOTH),
+    "input_ends_during_the_wait": (partial(test_the_wait_ends, end_the_wait=end_the_input), BOTH),
     "unreadable_script": (test_unreadable_script, ("posix",)),
     "read_fault_ends_the_file": (test_read_fault_ends_the_file, ("posix",)),
 }

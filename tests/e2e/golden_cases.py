@@ -58,6 +58,60 @@ def lf(*texts):
     return b"".join(sj(t) + b"\n" for t in texts)
 
 
+def argument_cases(platform, sep):
+    """How arguments are named, tested and opened where `sep` separates path parts:
+    headings are cut at its last occurrence, and a missing file is shown as given. On
+    POSIX ('/') a backslash is part of a name; on Windows it is the separator."""
+    def path(*parts):
+        return sep.join(parts)
+    if sep == "/":
+        # A backslash is part of a name, and CH1.TXT and ch1.Txt are two files.
+        backslash_heading = b"back\\slash.txt"
+        own_files = {"back\\slash.txt": b"", "ch1.Txt": lf("キャラ 謎")}
+    else:
+        # The backslash separates, and names ignore case: CH1.TXT is ch1.Txt as well.
+        backslash_heading = b"slash.txt"
+        own_files = {"back/slash.txt": b""}
+    arguments = Case(
+        "arguments",
+        checked(b"a.txt",
+                b"memo.doc", NOT_TEXT,
+                b"missing.txt", missing(b"missing.txt"),
+                b"b.txt", report(1, sj("キャラ 蓮 制服 普通")),
+                b"b.txt", report(1, sj("キャラ 蓮 制服 普通")),
+                b"CH1.TXT", NOT_TEXT,
+                b"ch1.Txt", NOT_TEXT,
+                b"notes.txtx", report(2, sj("キャラ 謎")),
+                b"c.txt.bak",
+                b"readme", NOT_TEXT,
+                b"*.txt", missing(b"*.txt"),  # a.txt, ab.txt ... are there: no expansion
+                b"a?.txt", missing(b"a?.txt"),
+                b"", NOT_TEXT,
+                b"", NOT_TEXT,
+                b"dir.txt", missing(b"dir.txt"),
+                b"a.txt",
+                b"my script.txt", report(1, sj("キャラ 謎")),
+                backslash_heading,
+                sj("表.txt"), report(1, sj("キャラ 表")),
+                b"missing.txt", missing(path("sub", "missing.txt").encode())),
+        args=["a.txt", "memo.doc", "missing.txt", path("sub", "b.txt"),
+              path("@WORK@", "sub", "b.txt"), "CH1.TXT", "ch1.Txt", "notes.txtx", "c.txt.bak",
+              path("old.txt", "readme"), "*.txt", "a?.txt", "", path("sub", ""), "dir.txt",
+              "a.txt", "my script.txt", "back\\slash.txt", "表.txt", path("sub", "missing.txt")],
+        list_txt=LIST,
+        files={"a.txt": lf("キャラ 美咲 制服 笑顔"), "ab.txt": lf("キャラ 謎"),
+               "sub/b.txt": lf("キャラ 蓮 制服 普通"), "CH1.TXT": lf("キャラ 謎"),
+               "memo.doc": lf("キャラ 謎"), "notes.txtx": lf("", "キャラ 謎"), "c.txt.bak": b"",
+               "old.txt/readme": lf("キャラ"), "dir.txt": None, "my script.txt": lf("キャラ 謎"),
+               "表.txt": lf("キャラ 表"), **own_files},
+        platforms=(platform,))
+    missing_file = Case(
+        "missing_file_shows_the_whole_path",
+        checked(b"gone.txt", missing(path("@WORK@", "gone.txt").encode())),
+        args=[path("@WORK@", "gone.txt")], list_txt=LIST, platforms=(platform,))
+    return [arguments, missing_file]
+
+
 CASES = [
     # The three outcomes.
     Case("no_list_no_args", lines(LIST_MISSING) + closing()),
@@ -151,77 +205,11 @@ CASES = [
          args=["a.txt"], list_txt=b"\xef\xbb\xbf" + crlf("美咲 制服 笑顔", "蓮 私服 普通"),
          files={"a.txt": lf("キャラ 美咲 制服 笑顔", "キャラ 蓮 私服 普通")}),
 
-    # How arguments are named, tested and opened (POSIX: '/' separates, '\' does not).
-    Case("arguments",
-         checked(b"a.txt",
-                 b"memo.doc", NOT_TEXT,
-                 b"missing.txt", missing(b"missing.txt"),
-                 b"b.txt", report(1, sj("キャラ 蓮 制服 普通")),
-                 b"b.txt", report(1, sj("キャラ 蓮 制服 普通")),
-                 b"CH1.TXT", NOT_TEXT,
-                 b"ch1.Txt", NOT_TEXT,
-                 b"notes.txtx", report(2, sj("キャラ 謎")),
-                 b"c.txt.bak",
-                 b"readme", NOT_TEXT,
-                 b"*.txt", missing(b"*.txt"),
-                 b"", NOT_TEXT,
-                 b"", NOT_TEXT,
-                 b"dir.txt", missing(b"dir.txt"),
-                 b"a.txt",
-                 b"my script.txt", report(1, sj("キャラ 謎")),
-                 b"back\\slash.txt",
-                 sj("表.txt"), report(1, sj("キャラ 表")),
-                 b"missing.txt", missing(b"sub/missing.txt")),
-         args=["a.txt", "memo.doc", "missing.txt", "sub/b.txt", "@WORK@/sub/b.txt", "CH1.TXT",
-               "ch1.Txt", "notes.txtx", "c.txt.bak", "old.txt/readme", "*.txt", "", "sub/",
-               "dir.txt", "a.txt", "my script.txt", "back\\slash.txt", "表.txt",
-               "sub/missing.txt"],
-         list_txt=LIST,
-         files={"a.txt": lf("キャラ 美咲 制服 笑顔"), "sub/b.txt": lf("キャラ 蓮 制服 普通"),
-                "CH1.TXT": lf("キャラ 謎"), "ch1.Txt": lf("キャラ 謎"), "memo.doc": lf("キャラ 謎"),
-                "notes.txtx": lf("", "キャラ 謎"), "c.txt.bak": b"", "old.txt/readme": lf("キャラ"),
-                "dir.txt": None, "my script.txt": lf("キャラ 謎"), "back\\slash.txt": b"",
-                "表.txt": lf("キャラ 表")},
-         platforms=("posix",)),
-    Case("missing_file_shows_the_whole_path",
-         checked(b"gone.txt", missing(b"@WORK@/gone.txt")),
-         args=["@WORK@/gone.txt"], list_txt=LIST, platforms=("posix",)),
+    # How arguments are named, tested and opened, on each platform with its separator.
+    *argument_cases("posix", "/"),
+    *argument_cases("windows", "\\"),
 
-    # The same on Windows, where only the backslash separates.
-    Case("arguments",
-         checked(b"a.txt",
-                 b"memo.doc", NOT_TEXT,
-                 b"missing.txt", missing(b"missing.txt"),
-                 b"b.txt", report(1, sj("キャラ 蓮 制服 普通")),
-                 b"b.txt", report(1, sj("キャラ 蓮 制服 普通")),
-                 b"CH1.TXT", NOT_TEXT,
-                 b"ch1.Txt", NOT_TEXT,
-                 b"notes.txtx", report(2, sj("キャラ 謎")),
-                 b"c.txt.bak",
-                 b"readme", NOT_TEXT,
-                 b"*.txt", missing(b"*.txt"),    # a.txt, ab.txt ... are there: no expansion
-                 b"a?.txt", missing(b"a?.txt"),
-                 b"", NOT_TEXT,
-                 b"", NOT_TEXT,
-                 b"dir.txt", missing(b"dir.txt"),
-                 b"a.txt",
-                 b"my script.txt", report(1, sj("キャラ 謎")),
-                 b"slash.txt",
-                 b"missing.txt", missing(b"sub\\missing.txt")),
-         args=["a.txt", "memo.doc", "missing.txt", "sub\\b.txt", "@WORK@\\sub\\b.txt", "CH1.TXT",
-               "ch1.Txt", "notes.txtx", "c.txt.bak", "old.txt\\readme", "*.txt", "a?.txt", "",
-               "sub\\", "dir.txt", "a.txt", "my script.txt", "back\\slash.txt",
-               "sub\\missing.txt"],
-         list_txt=LIST,
-         files={"a.txt": lf("キャラ 美咲 制服 笑顔"), "ab.txt": lf("キャラ 謎"),
-                "sub/b.txt": lf("キャラ 蓮 制服 普通"), "CH1.TXT": lf("キャラ 謎"),
-                "memo.doc": lf("キャラ 謎"), "notes.txtx": lf("", "キャラ 謎"), "c.txt.bak": b"",
-                "old.txt/readme": lf("キャラ"), "dir.txt": None, "my script.txt": lf("キャラ 謎"),
-                "back/slash.txt": b""},
-         platforms=("windows",)),
-    Case("missing_file_shows_the_whole_path",
-         checked(b"gone.txt", missing(b"@WORK@\\gone.txt")),
-         args=["@WORK@\\gone.txt"], list_txt=LIST, platforms=("windows",)),
+    # Windows alone: the forward slash opens but does not cut, trail bytes, wide names.
     Case("forward_slashes_do_not_separate",
          checked(b"sub/b.txt", report(1, sj("キャラ 蓮 制服 普通")),
                  b"work/sub/b.txt", report(1, sj("キャラ 蓮 制服 普通")),
