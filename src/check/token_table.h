@@ -10,7 +10,7 @@
 namespace check {
 
 /// Distinct byte strings, each under an id from 0 up, kept in one block of bytes: while
-/// it takes tokens, their bytes plus 12 to 20 bytes per token (on 64-bit builds 16 to 24);
+/// it takes tokens, their bytes plus 20 to 36 bytes per token (on 64-bit builds 24 to 40);
 /// once compacted, their bytes plus one offset (4 or 8 bytes) per token.
 /// The empty string is a token like any other.
 class TokenTable {
@@ -40,13 +40,19 @@ class TokenTable {
   }
 
  private:
-  static constexpr std::uint32_t kFree = 0;  // slots hold id + 1
-  std::size_t Slot(std::string_view token) const;
+  // A slot holds a token's id + 1 (0: free) and its hash, so that a probe looks at the
+  // token's bytes only when the hashes agree, and growing needs no bytes at all.
+  struct Entry {
+    std::uint32_t held;
+    std::uint32_t hash;
+  };
+  static constexpr std::uint32_t kFree = 0;
+  std::size_t Slot(std::string_view token, std::uint32_t hash) const;
   void Grow();
 
   std::string bytes_;
   std::vector<std::size_t> starts_{0};  // token id's bytes: [starts_[id], starts_[id + 1])
-  std::vector<std::uint32_t> slots_;    // open addressing by the token's hash
+  std::vector<Entry> slots_;            // open addressing by the token's hash
 };
 
 }  // namespace check
