@@ -28,6 +28,14 @@ bool MatchesAnyEntry(std::string_view line, const PictureList& list) {
   return false;
 }
 
+namespace {
+
+// Up to this many tokens the table keeps its lookup slots for the word shortcut: at
+// most 4 MiB, and far less for the lists of real projects (a thousand tokens or so).
+constexpr std::uint32_t kMostTokensLookedUp = std::uint32_t{1} << 17;
+
+}  // namespace
+
 void Matcher::Builder::Add(const StringList& entry) {
   entries_.push_back(
       {tokens_.Intern(entry.str1), tokens_.Intern(entry.str2), tokens_.Intern(entry.str3)});
@@ -35,12 +43,14 @@ void Matcher::Builder::Add(const StringList& entry) {
 
 Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
     : tokens_([&builder] {
-        // Complete now: the lookup slots and the spare room go before the finder is built.
-        builder.tokens_.Compact();
+        // Complete now: the spare room goes before the finder is built, and so do the
+        // lookup slots of a large table (the word shortcut needs them).
+        builder.tokens_.Compact(builder.tokens_.size() <= kMostTokensLookedUp);
         return std::make_unique<TokenTable>(std::move(builder.tokens_));
       }()),
       index_(std::move(builder.entries_), tokens_->size()),
       finder_(*tokens_, tuning.finder),
+      words_(*tokens_, index_),
       cache_(tuning.cache_slots),
       walk_ratio_(tuning.walk_ratio) {
   // Each candidate comes once per line, so these never grow.
@@ -50,14 +60,14 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
 
 bool Matcher::Matches(std::string_view line) {
   if (!DecisionCache::Fits(line)) {
-    return Decide(line);
+    return words_.Accepts(line) || Decide(line);
   }
   const std::size_t hash = HashLine(line);
   const DecisionCache::Answer known = cache_.Find(line, hash);
   if (known != DecisionCache::Answer::kUnknown) {
     return known == DecisionCache::Answer::kYes;
   }
-  const bool answer = Decide(line);
+  const bool answer = words_.Accepts(line) || Decide(line);
   cache_.Put(line, hash, answer);
   return answer;
 }

@@ -13,6 +13,7 @@
 #include "check/picture_list.h"
 #include "check/token_finder.h"
 #include "check/token_table.h"
+#include "check/word_shortcut.h"
 
 namespace check {
 
@@ -92,6 +93,7 @@ class Matcher final : public LineDecision {
   std::unique_ptr<const TokenTable> tokens_;
   EntryIndex index_;
   TokenFinder finder_;
+  WordShortcut words_;
   DecisionCache cache_;
   std::uint32_t walk_ratio_;
 

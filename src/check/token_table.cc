@@ -48,10 +48,17 @@ void TokenTable::Grow() {
   }
 }
 
-void TokenTable::Compact() {
-  slots_ = std::vector<Entry>();
+void TokenTable::Compact(bool keep_lookup) {
+  if (!keep_lookup) {
+    slots_ = std::vector<Entry>();
+  }
   bytes_.shrink_to_fit();
   starts_.shrink_to_fit();
+}
+
+std::uint32_t TokenTable::Find(std::string_view token) const {
+  const Entry& slot = slots_[Slot(token, Hash(token))];
+  return slot.held == kFree ? kNotFound : slot.held - 1;
 }
 
 std::uint32_t TokenTable::Intern(std::string_view token) {

@@ -29,9 +29,18 @@ class TokenTable {
   /// The bytes of all tokens together.
   std::size_t byte_count() const { return bytes_.size(); }
 
-  /// Gives back what only Intern needs (the lookup slots) and the room kept for growth,
+  /// The id of `token`, or kNotFound when it is not in the table. Needs the lookup slots:
+  /// not after Compact(/*keep_lookup=*/false).
+  std::uint32_t Find(std::string_view token) const;
+
+  static constexpr std::uint32_t kNotFound = 0xFFFFFFFFu;
+
+  /// Gives back the room kept for growth, and the lookup slots unless `keep_lookup`,
   /// once the table is complete; Intern must not be called afterwards.
-  void Compact();
+  void Compact(bool keep_lookup = false);
+
+  /// Whether Find may be called.
+  bool has_lookup() const { return !slots_.empty(); }
 
   /// Bytes held, for measuring.
   std::size_t memory_bytes() const {

@@ -1,0 +1,41 @@
+// A quick yes for the display line that names its entry word by word.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "check/entry_index.h"
+#include "check/token_table.h"
+
+namespace check {
+
+/// Most display lines name their entry as words of their own, `＠キャラ 美咲 制服 笑顔`,
+/// perhaps with parameters after it. A token never holds a whitespace byte, so words
+/// (maximal runs of bytes other than tab, LF, VT, FF, CR and space) that equal tokens
+/// stand at strictly rising positions, and three such words in a row, passing over
+/// the words that are no token, that make an entry are enough for the line to match.
+/// Only the yes is sure: a line this does not accept still needs the full decision.
+///
+/// Cost: a hash lookup per word and two bisections per three token words in a row;
+/// lines longer than kLongestLine are not looked at, so no line costs more than a
+/// fixed amount here.
+class WordShortcut {
+ public:
+  static constexpr std::size_t kLongestLine = 256;
+
+  /// Keeps references to both, which must outlive it. Accepts nothing when `tokens`
+  /// has no lookup (see TokenTable::Compact).
+  WordShortcut(const TokenTable& tokens, const EntryIndex& index)
+      : tokens_(tokens), index_(index) {}
+
+  /// True when three consecutive token words of `line` are an entry's str1, str2 and
+  /// str3; false when that is not so or not known.
+  bool Accepts(std::string_view line) const;
+
+ private:
+  const TokenTable& tokens_;
+  const EntryIndex& index_;
+};
+
+}  // namespace check
