@@ -51,6 +51,8 @@ TEST(WordShortcut, AcceptsThreeTokenWordsInARowThatMakeAnEntry) {
       {"@chara mi uni smil", false},
       {"", false},
       {"a a", false},
+      {"1 2 3 4 5 6 7 8 mi uni smile", false},  // past the words looked at
+      {"1 2 3 4 5 mi uni smile", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(words.Accepts(c.line), c.accepted) << c.line;

@@ -18,7 +18,7 @@ bool WordShortcut::Accepts(std::string_view line) const {
   std::uint32_t last = kNone;
   const std::size_t size = line.size();
   std::size_t i = 0;
-  for (;;) {
+  for (int words = 0; words < kMostWords; ++words) {
     while (i < size && IsSeparator(line[i])) {
       ++i;
     }
@@ -43,6 +43,7 @@ bool WordShortcut::Accepts(std::string_view line) const {
     before_last = last;
     last = word;
   }
+  return false;
 }
 
 }  // namespace check

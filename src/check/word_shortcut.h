@@ -17,12 +17,13 @@ namespace check {
 /// the words that are no token, that make an entry are enough for the line to match.
 /// Only the yes is sure: a line this does not accept still needs the full decision.
 ///
-/// Cost: a hash lookup per word and two bisections per three token words in a row;
-/// lines longer than kLongestLine are not looked at, so no line costs more than a
-/// fixed amount here.
+/// Only the first kMostWords words are looked at, as the entry comes first in a display
+/// line, and lines longer than kLongestLine not at all: a line costs at most that many
+/// hash lookups and twice as many bisections here, whatever it holds.
 class WordShortcut {
  public:
   static constexpr std::size_t kLongestLine = 256;
+  static constexpr int kMostWords = 8;
 
   /// Keeps references to both, which must outlive it. Accepts nothing when `tokens`
   /// has no lookup (see TokenTable::Compact).
