@@ -465,16 +465,16 @@ class CastScript {
   std::string Show(const Entry& e, bool entering) {
     std::string line = kAt + kDisplay + " " + project_.name[e.name] + " " + project_.pose[e.pose] +
                        " " + project_.expression[e.expression];
-    if (!Chance(random_, entering ? 0.8 : 0.3)) {
+    if (!Chance(random_, entering ? 0.8 : 0.28)) {
       return line;
     }
     std::string place = Chance(random_, 0.6) ? kNamedPlaces[Pick(random_, 5)]
                                              : std::to_string(8 * Pick(random_, 160));
     Append(line, " " + kPlace + "=" + place);
-    if (Chance(random_, 0.3)) {
+    if (Chance(random_, 0.5)) {
       Append(line, " " + kTime + "=" + std::to_string(100 * (1 + Pick(random_, 20))));
     }
-    if (Chance(random_, 0.1)) {
+    if (Chance(random_, 0.2)) {
       Append(line, " " + kLayer + "=" + std::to_string(1 + Pick(random_, 4)));
     }
     return line;
@@ -525,10 +525,9 @@ class CastScript {
     return line;
   }
 
-  // A length of a text line in bytes, between `shortest` and `longest`: most near the
-  // median, some long ones that wrap at the window's width.
-  std::size_t TextLength(std::size_t shortest, std::size_t longest) {
-    std::lognormal_distribution<> length(std::log(kMedianText), kSpread);
+  // A length of a text line in bytes, between `shortest` and `longest`, about `median`.
+  std::size_t TextLength(std::size_t shortest, std::size_t longest, double median, double spread) {
+    std::lognormal_distribution<> length(std::log(median), spread);
     for (;;) {
       const double n = length(random_);
       if (n >= static_cast<double>(shortest) && n < static_cast<double>(longest + 1)) {
@@ -568,7 +567,9 @@ class CastScript {
     const std::size_t frame = open.size() + kClose.size();
     for (;;) {
       std::string line = open;
-      AddText(line, TextLength(std::max<std::size_t>(20, frame + 4), 120) - frame);
+      AddText(line, TextLength(std::max<std::size_t>(20, frame + 4), 120, kMedianDialogue,
+                               kSpreadDialogue) -
+                        frame);
       line += kClose;
       if (line.find(kDisplay) == std::string::npos) {
         return line;
@@ -579,15 +580,18 @@ class CastScript {
   std::string Narration() {
     for (;;) {
       std::string line = kFullSpace;
-      AddText(line, TextLength(20, 121) - line.size());
+      AddText(line, TextLength(20, 121, kMedianNarration, kSpreadNarration) - line.size());
       if (line.find(kDisplay) == std::string::npos) {
         return line;
       }
     }
   }
 
-  static constexpr double kMedianText = 60;
-  static constexpr double kSpread = 0.59;
+  // Dialogue is short and narration runs on.
+  static constexpr double kMedianDialogue = 40;
+  static constexpr double kSpreadDialogue = 0.6;
+  static constexpr double kMedianNarration = 85;
+  static constexpr double kSpreadNarration = 0.3;
 
   const Cast& cast_;
   const Project& project_;
