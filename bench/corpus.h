@@ -491,10 +491,10 @@ inline const char* const kExpressionWords[] = {"\x92\xCA\x8F\xED",
                                                "\x96\xDA\x88\xED\x82\xE7\x82\xB5",
                                                "\x8C\xFB\x8A\x4A\x82\xAF"};
 
-// 2 3 _赤 _汗 4 _涙 B _影 5 _赤2 C 6 _青 _汗2 7 D
-inline const char* const kExpressionSuffixes[] = {"\x32",         "\x33",
-                                                  "\x5F\x90\xD4", "\x5F\x8A\xBE",
-                                                  "\x34",         "\x5F\x97\xDC",
+// 2 _赤 3 _汗 _涙 4 B _影 5 _赤2 C 6 _青 _汗2 7 D
+inline const char* const kExpressionSuffixes[] = {"\x32",         "\x5F\x90\xD4",
+                                                  "\x33",         "\x5F\x8A\xBE",
+                                                  "\x5F\x97\xDC", "\x34",
                                                   "\x42",         "\x5F\x89\x65",
                                                   "\x35",         "\x5F\x90\xD4\x32",
                                                   "\x43",         "\x36",
