@@ -3,7 +3,9 @@
 
 For each named corpus configuration (by default the realistic projects of 5,000,
 50,000 and 500,000 entries: thousands to a hundred thousand distinct tokens, display
-lines with parameters, 1 % unregistered) it generates a seeded corpus (script.txt,
+lines with parameters, 1 % unregistered; and the cast-shaped projects of the same sizes:
+tens to hundreds of characters whose costumes and shared expressions make 558 to 1,065
+distinct tokens, a fifth of the display lines distinct) it generates a seeded corpus (script.txt,
 list.txt, tokens.txt) in a scratch folder, first checks on a smaller corpus of the same
 configuration that the tool's output equals that of the plain reference build byte for
 byte (the reference tries every entry on every line: the timed corpora would take it
@@ -25,7 +27,8 @@ tool on a larger corpus (flat in the script's size).
       [--configs NAME ...] [--exe build/windows/standcheck.exe]
 
 --configs picks other configurations (--list-configs names them; the classic-* ones
-are the small-vocabulary corpora of the first benchmarks).
+are the small-vocabulary corpora of the first benchmarks; the generator prints the
+shape of each corpus it makes, into made.txt beside it).
 --exe also times the 32-bit Windows build under wine on each corpus: one wineserver
 kept alive, medians of interleaved rounds of the Linux build, the .exe and the .exe on
 a one-line script (wine's start-up, subtracted), and the ratio .exe/Linux.
@@ -58,14 +61,18 @@ CONFIGS = {
     "realistic-500k": (["--config", "realistic"], 500000, 0.01),
     "realistic-50k-u20": (["--config", "realistic"], 50000, 0.20),
     "realistic-5k-u20": (["--config", "realistic"], 5000, 0.20),
+    "cast-5k": (["--config", "cast"], 5000, 0.01),
+    "cast-50k": (["--config", "cast"], 50000, 0.01),
+    "cast-500k": (["--config", "cast"], 500000, 0.01),
     "classic-256": (["--config", "classic"], 256, 0.01),
     "classic-5k": (["--config", "classic"], 5000, 0.01),
     "classic-50k": (["--config", "classic"], 50000, 0.01),
     "classic-500k": (["--config", "classic"], 500000, 0.01),
     "classic-50k-u20": (["--config", "classic"], 50000, 0.20),
 }
-DEFAULT_CONFIGS = ["realistic-5k", "realistic-50k", "realistic-500k"]
-SMOKE_CONFIGS = ["realistic-5k", "classic-256", "realistic-5k-u20"]
+DEFAULT_CONFIGS = ["realistic-5k", "realistic-50k", "realistic-500k",
+                   "cast-5k", "cast-50k", "cast-500k"]
+SMOKE_CONFIGS = ["realistic-5k", "classic-256", "realistic-5k-u20", "cast-5k"]
 
 # The targets the table shows beside each ratio (standcheck/grep by entries).
 GREP_TARGET = {5000: 0.4, 50000: 0.4, 500000: 0.6}
@@ -292,16 +299,24 @@ def machine():
     return f"{model}, nproc {os.cpu_count()}"
 
 
+# Distinct tokens of the cast-shaped projects, as real ones have them.
+CAST_TOKENS = {5000: 558, 50000: 874, 500000: 1065}
+
+
 def check_shape(config, facts):
     """A realistic corpus has thousands of distinct tokens at 5,000 entries and 30-60 %
-    of its display lines distinct (a little more on the small corpora of --smoke)."""
-    if not config.startswith("realistic"):
-        return
+    of its display lines distinct (a little more on the small corpora of --smoke); a
+    cast-shaped one has the tokens of CAST_TOKENS and a fifth of its display lines
+    distinct."""
     entries = CONFIGS[config][1]
     tokens, distinct = int(facts["tokens"]), float(facts["distinct"])
-    if tokens < entries // 5 or not 30 <= distinct <= 66:
+    if config.startswith("realistic") and (tokens < entries // 5 or not 30 <= distinct <= 66):
         sys.exit(f"{config}: {tokens} tokens, {distinct} % distinct display lines: "
                  f"not the realistic shape")
+    if config.startswith("cast") and (abs(tokens - CAST_TOKENS.get(entries, tokens)) > 10
+                                      or not 18 <= distinct <= 22):
+        sys.exit(f"{config}: {tokens} tokens, {distinct} % distinct display lines: "
+                 f"not the cast shape")
 
 
 def mib(kib):
@@ -327,7 +342,8 @@ def print_table(rows, size, runs):
               f"{m['cat']:.3f} | {m['standcheck|pipe']:.3f} | {mib(rss['standcheck'])} | "
               f"{mib(rss['grep'])} |")
     by_config = {config: m["standcheck"] for config, _, m, _, _ in rows}
-    for small, large in (("realistic-5k", "realistic-500k"), ("classic-5k", "classic-500k")):
+    for small, large in (("realistic-5k", "realistic-500k"), ("cast-5k", "cast-500k"),
+                         ("classic-5k", "classic-500k")):
         if small in by_config and large in by_config:
             print()
             print(f"time({large}) / time({small}): "
