@@ -25,6 +25,40 @@ TEST(Console, EachPieceReachesTheTerminalAtOnce) {
   EXPECT_EQ(terminal.pieces.size(), 5u);
 }
 
+TEST(Console, AReportLineIsItsPiecesInOneWrite) {
+  const std::string long_text(5000, '\x83');
+  struct {
+    std::int64_t number;
+    std::string text;
+    std::size_t writes;
+  } cases[] = {
+      {12, "T\x83\x5C", 1}, {5000000000LL, "", 1}, {7, std::string(4096, 'x'), 1},
+      {7, long_text, 5},  // too long for one copy: piece by piece
+      {3, "a\nb", 5},     // a line feed becomes CR LF as in any piece
+  };
+  for (const auto& c : cases) {
+    RecordingTerminal pieces;
+    console::Console by_piece(pieces);
+    by_piece.WriteText(console::kIndent);
+    by_piece.WriteNumber(c.number);
+    by_piece.WriteText(console::kNumberSeparator);
+    by_piece.WriteText(c.text);
+    by_piece.EndLine();
+    RecordingTerminal report;
+    console::Console out(report);
+    out.WriteReport(c.number, c.text);
+    EXPECT_EQ(report.output, pieces.output) << c.number;
+    EXPECT_EQ(report.pieces.size(), c.writes) << c.number;
+  }
+  RecordingTerminal refusing;
+  refusing.accept_writes = 0;
+  console::Console out(refusing);
+  out.WriteReport(1, "x");
+  out.WriteReport(2, "y");
+  EXPECT_TRUE(out.failed());
+  EXPECT_EQ(refusing.writes, 1);
+}
+
 TEST(Console, TurnsEveryLineFeedIntoCrLf) {
   RecordingTerminal terminal;
   console::Console out(terminal);

@@ -59,11 +59,7 @@ bool IsDisplayLineFrom(std::string_view text, std::size_t first, std::size_t sec
 }
 
 void Report(std::int64_t number, std::string_view text, console::Console& out) {
-  out.WriteText(console::kIndent);
-  out.WriteNumber(number);
-  out.WriteText(console::kNumberSeparator);
-  out.WriteText(text);
-  out.EndLine();
+  out.WriteReport(number, text);
 }
 
 // Checks the complete lines of `bytes`, which end with LF, and returns the number of

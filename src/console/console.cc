@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <cstring>
 #include <string>
 
 #include "console/messages.h"
@@ -31,9 +32,7 @@ void Console::WriteText(std::string_view text) {
   Put(converted.data(), converted.size());
 }
 
-void Console::WriteNumber(std::int64_t value) {
-  char digits[24];
-  char* end = digits + sizeof digits;
+char* Console::Digits(std::int64_t value, char* end) {
   char* begin = end;
   // Work on the magnitude as unsigned so that the most negative value needs no
   // special case.
@@ -46,10 +45,48 @@ void Console::WriteNumber(std::int64_t value) {
   if (value < 0) {
     *--begin = '-';
   }
+  return begin;
+}
+
+void Console::WriteNumber(std::int64_t value) {
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  const char* const begin = Digits(value, end);
   Put(begin, static_cast<std::size_t>(end - begin));
 }
 
 void Console::EndLine() { Put("\r\n", 2); }
+
+void Console::WriteReport(std::int64_t number, std::string_view text) {
+  // Room for the longest number; longer texts, and texts with a line feed to turn into
+  // CR LF, go piece by piece.
+  constexpr std::size_t kMostText = 4096;
+  char line[kIndent.size() + 24 + kNumberSeparator.size() + kMostText + 2];
+  if (text.size() > kMostText || text.find('\n') != std::string_view::npos) {
+    WriteText(kIndent);
+    WriteNumber(number);
+    WriteText(kNumberSeparator);
+    WriteText(text);
+    EndLine();
+    return;
+  }
+  char digits[24];
+  char* const digits_end = digits + sizeof digits;
+  const char* const digits_begin = Digits(number, digits_end);
+  char* at = line;
+  auto append = [&at](const char* data, std::size_t size) {
+    if (size != 0) {
+      std::memcpy(at, data, size);
+      at += size;
+    }
+  };
+  append(kIndent.data(), kIndent.size());
+  append(digits_begin, static_cast<std::size_t>(digits_end - digits_begin));
+  append(kNumberSeparator.data(), kNumberSeparator.size());
+  append(text.data(), text.size());
+  append("\r\n", 2);
+  Put(line, static_cast<std::size_t>(at - line));
+}
 
 void Console::WriteClosing() {
   EndLine();

@@ -35,6 +35,11 @@ class Console {
   /// Ends the current line with CR LF.
   void EndLine();
 
+  /// One report line: the indent, `number`, the number separator, `text` and the line
+  /// end, as those pieces would write it, but in one write when the text is short:
+  /// a script with many faulty lines would otherwise cost a system call per piece.
+  void WriteReport(std::int64_t number, std::string_view text);
+
   /// Two empty lines and the closing prompt.
   void WriteClosing();
 
@@ -45,6 +50,8 @@ class Console {
 
  private:
   void Put(const char* data, std::size_t size);
+  // The decimal digits of `value`, written backwards from `end`; returns their start.
+  static char* Digits(std::int64_t value, char* end);
 
   Terminal& terminal_;
   bool failed_ = false;
