@@ -204,7 +204,8 @@ void ScanScript(TextReader& text, LineDecision& decision, console::Console& out,
                 std::size_t gather_limit) {
   // A script saved in another encoding has no display line to check, and would look
   // clean: what it holds is looked for in the bytes that pass, until a line shows the
-  // Shift-JIS marker. No byte is read twice.
+  // Shift-JIS marker. No byte is read twice. A CR that the TextReader leaves before an
+  // LF changes nothing there: no form of the marker holds a CR or an LF.
   MarkerEncodingSearch other_encoding;
   bool marked = false;
   LineReader lines(text, gather_limit, &other_encoding);
