@@ -1,9 +1,11 @@
 # The zip that writers get: standcheck-<version>-win32.zip, one folder holding
 # standcheck.exe, a sample list.txt and a sample script sample.txt (both Shift-JIS,
 # CR LF), and the usage text readme.txt (Japanese, UTF-8 with a byte-order mark, so that
-# Notepad shows it right). Every name is ASCII: an extractor that ignores the zip's
-# UTF-8 flag would show any other name garbled.
-install(FILES ${PROJECT_SOURCE_DIR}/examples/list.txt ${PROJECT_SOURCE_DIR}/dist/readme.txt
+# Notepad shows it right), which names the project's version. Every name is ASCII: an
+# extractor that ignores the zip's UTF-8 flag would show any other name garbled.
+configure_file(${PROJECT_SOURCE_DIR}/dist/readme.txt.in ${CMAKE_BINARY_DIR}/dist/readme.txt @ONLY
+               NEWLINE_STYLE CRLF)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/list.txt ${CMAKE_BINARY_DIR}/dist/readme.txt
               ${PROJECT_SOURCE_DIR}/dist/sample.txt
         DESTINATION .)
 

@@ -3,7 +3,8 @@
 // the script. Without a Ctrl-Z the list is empty and the whole input is the script.
 // The report lines are checked one by one, against a plain reading of the rules, against
 // the tool's line reader taken one line at a time, and for independence from how the
-// file is cut into reads.
+// file is cut into reads. A script whose lines never show the display marker may end
+// with the note that it holds the marker as UTF-8 or UTF-16 writes it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@
 #include "check/matcher.h"
 #include "check/script_scan.h"
 #include "console/console.h"
+#include "console/messages.h"
 #include "fuzz_util.h"
 #include "test_util.h"
 
@@ -86,10 +88,35 @@ std::string ReferenceReport(const std::string& script, const PictureList& list) 
   return report;
 }
 
+// The line after the reports: when no line's text holds the display marker, the whole
+// text (zero bytes and all) is looked at for キャラ in UTF-8, then in UTF-16.
+std::string ReferenceNote(const std::string& script) {
+  for (const std::string& line : ReferenceLines(script)) {
+    if (Holds(line, check::kDisplayMarker)) {
+      return "";
+    }
+  }
+  const std::string text = fuzz_util::ReadAsText(script);
+  if (Holds(text, "\xE3\x82\xAD\xE3\x83\xA3\xE3\x83\xA9")) {
+    return std::string(console::kSavedAsUtf8) + "\r\n";
+  }
+  if (Holds(text, "\xAD\x30\xE3\x30\xE9\x30") || Holds(text, "\x30\xAD\x30\xE3\x30\xE9")) {
+    return std::string(console::kSavedAsUtf16) + "\r\n";
+  }
+  return "";
+}
+
 // Each report line: two spaces, a line number without leading zeros, ':', a text that
 // holds the display marker and neither the erase marker, a zero byte nor a line end;
 // line numbers rise strictly and never pass the number of lines.
 void CheckReportLines(std::string_view output, std::size_t line_count) {
+  for (std::string_view note : {console::kSavedAsUtf8, console::kSavedAsUtf16}) {
+    if (output.substr(0, note.size()) == note) {
+      // No line showed the display marker, so no line was reported.
+      Require(output.substr(note.size()) == kLineEnd, "the note is the only line");
+      return;
+    }
+  }
   std::size_t last_number = 0;
   while (!output.empty()) {
     std::size_t end = output.find(kLineEnd);
@@ -135,12 +162,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check::Matcher matcher(std::move(entries));
   std::string output = Scan(script, matcher, 1 << 20);
   CheckReportLines(output, ReferenceLines(script).size());
-  Require(output == ReferenceReport(script, list), "the report is the plain reading's");
+  const std::string report = ReferenceReport(script, list);
+  Require(output == report + ReferenceNote(script), "the report is the plain reading's");
   Require(output == Scan(script, matcher, 1 + size % 13),
           "reading in small pieces gives the same report");
   Require(output == Scan(script, matcher, 16 + size % 61),
           "reading in pieces of a few blocks gives the same report");
-  Require(output == ScanLineByLine(script, list, 1 + size % 29),
-          "the line reader alone gives the same report");
+  Require(report == ScanLineByLine(script, list, 1 + size % 29),
+          "the line reader alone gives the same report lines");
   return 0;
 }

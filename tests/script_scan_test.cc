@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/messages.h"
 #include "scan_util.h"
 #include "test_util.h"
 
@@ -147,8 +148,15 @@ TEST(ScanScript, PrintsTheLineTextOnlyUpToItsZeroByte) {
   EXPECT_EQ(Scan(raw, {}), "  1:" + kDisplay + " ok\r\n  3:" + kDisplay + " 3\r\n");
 }
 
+const std::string kUtf8(check::kUtf8DisplayMarker);
+const std::string kUtf16Le(check::kUtf16LeDisplayMarker);
+const std::string kUtf16Be(check::kUtf16BeDisplayMarker);
+const std::string kUtf8Note = std::string(console::kSavedAsUtf8) + "\r\n";
+const std::string kUtf16Note = std::string(console::kSavedAsUtf16) + "\r\n";
+
 // The whole scan against a plain model of the rules: cut at Ctrl-Z, drop every CR, split
-// at LF, cut each line at its zero byte, test the markers, try every entry.
+// at LF, cut each line at its zero byte, test the markers, try every entry. When no line
+// text holds the display marker, the whole text is searched for its foreign forms.
 std::string Model(std::string raw, const PictureList& list) {
   raw = raw.substr(0, raw.find('\x1a'));
   std::string text;
@@ -159,52 +167,99 @@ std::string Model(std::string raw, const PictureList& list) {
   }
   std::string out;
   std::size_t number = 0;
+  bool marked = false;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = std::min(text.find('\n', at), text.size());
     std::string line = text.substr(at, end - at);
     line = line.substr(0, line.find('\0'));
     at = end + 1;
     ++number;
+    marked = marked || line.find(kDisplay) != std::string::npos;
     if (line.find(kErase) == std::string::npos && line.find(kDisplay) != std::string::npos &&
         !check::MatchesAnyEntry(line, list)) {
       out += "  " + std::to_string(number) + ":" + line + "\r\n";
     }
   }
+  if (marked) {
+    return out;
+  }
+  if (text.find(kUtf8) != std::string::npos) {
+    return out + kUtf8Note;
+  }
+  if (text.find(kUtf16Le) != std::string::npos || text.find(kUtf16Be) != std::string::npos) {
+    return out + kUtf16Note;
+  }
   return out;
+}
+
+TEST(ScanScript, EndsWithANoteForAScriptThatHoldsTheMarkerOnlyInAnotherEncoding) {
+  const std::size_t chunk = check::TextReader::kChunkSize;
+  const std::string zero(1, '\0');
+  struct {
+    const char* what;
+    std::string raw;
+    std::string output;
+  } cases[] = {
+      {"UTF-8", kUtf8 + " a\r\n", kUtf8Note},
+      {"UTF-16 LE: the CR of CR LF dropped shifts the bytes by one",
+       "\xFF\xFE" + kUtf16Le + " \0\r\0\n\0" + kUtf16Le + "\r\0\n\0", kUtf16Note},
+      {"UTF-16 BE", "\xFE\xFF" + kUtf16Be + "\0\r\0\n", kUtf16Note},
+      {"UTF-8 wins over UTF-16", kUtf16Le + "\n" + kUtf8 + "\n" + kUtf16Be, kUtf8Note},
+      {"a Shift-JIS display line decides", kUtf8 + "\n" + kDisplay + " a b c\n", ""},
+      {"a Shift-JIS erase line decides", kUtf16Le + "\n" + kErase + "\n", ""},
+      {"a Shift-JIS marker after a zero byte does not", "x" + zero + kDisplay + "\n" + kUtf8,
+       kUtf8Note},
+      {"a form after a zero byte counts", "x" + zero + kUtf8 + "\n", kUtf8Note},
+      {"a form after Ctrl-Z does not", "x\x1a" + kUtf8, ""},
+      {"a CR inside a form is dropped", kUtf8.substr(0, 5) + "\r" + kUtf8.substr(5), kUtf8Note},
+      {"an LF inside a form breaks it", kUtf8.substr(0, 5) + "\n" + kUtf8.substr(5), ""},
+      {"a form across the edge of two chunks",
+       std::string(chunk - 20, 'x') + "\n" + std::string(15, 'y') + kUtf8 + "\n", kUtf8Note},
+      {"a form in a line longer than a chunk, after its zero byte",
+       std::string(chunk, 'x') + zero + std::string(2 * chunk, 'y') + kUtf16Be + "\nz\n",
+       kUtf16Note},
+      {"a Shift-JIS display line after a long one still decides",
+       std::string(2 * chunk, 'x') + kUtf8 + "\n" + kDisplay + " a b c\n", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Model(c.raw, {{"a", "b", "c"}}), c.output) << c.what;
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+      EXPECT_EQ(Scan(c.raw, {{"a", "b", "c"}}, piece), c.output) << c.what << ", piece " << piece;
+    }
+  }
 }
 
 TEST(ScanScript, AgreesWithAPlainModelOnRandomScripts) {
   const PictureList list = {{"a", "b", "c"}, {"\x83\x4c", "a", "a"}, {"b", "b", "\x89"}};
-  const std::string pieces[] = {kDisplay,
-                                kDisplay,
-                                kErase,
-                                "\r\n",
-                                "\n",
-                                "\r",
-                                "a",
-                                "b",
-                                "c",
-                                "\x83",
-                                "\x4c",
-                                "\x89",
-                                std::string(1, '\0'),
-                                " "};
+  const std::string pieces[] = {kDisplay, kDisplay, kErase, "\r\n", "\n", "\r", "a", "b", "c",
+                                "\x83", "\x4c", "\x89", std::string(1, '\0'), " ",
+                                // Halves of the foreign forms of the marker: whole ones
+                                // now and then, also with a CR, LF or zero byte between.
+                                kUtf8.substr(0, 4), kUtf8.substr(4), kUtf16Le.substr(0, 3),
+                                kUtf16Le.substr(3), kUtf16Be.substr(0, 2), kUtf16Be.substr(2)};
   std::mt19937 random(42);
+  int notes = 0;
   for (int round = 0; round < 300; ++round) {
+    // Every third script without the first three pieces, which hold the Shift-JIS
+    // marker whole: there the foreign forms decide.
+    const std::size_t first = round % 3 == 0 ? 3 : 0;
     std::string raw;
     for (int i = std::uniform_int_distribution<int>(0, 120)(random); i > 0; --i) {
-      raw += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+      raw +=
+          pieces[std::uniform_int_distribution<std::size_t>(first, std::size(pieces) - 1)(random)];
     }
     if (round % 10 == 0) {
       raw.insert(std::uniform_int_distribution<std::size_t>(0, raw.size())(random), "\x1a");
     }
     const std::string expected = Model(raw, list);
+    notes += static_cast<int>(expected.find("UTF-") != std::string::npos);
     // Small reads put chunk boundaries everywhere: inside markers, between CR and LF;
     // large ones let whole lines pass through the searches of sixteen bytes at a time.
     for (std::size_t piece : {1, 2, 5, 17, 64, 1 << 20}) {
       ASSERT_EQ(Scan(raw, list, piece), expected) << "round " << round << ", piece " << piece;
     }
   }
+  EXPECT_GT(notes, 30);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "check/byte_search.h"
+#include "check/marker_encoding.h"
 #include "console/messages.h"
 
 namespace check {
@@ -66,9 +67,10 @@ void Report(std::int64_t number, std::string_view text, console::Console& out) {
 // their last line, given `number`, that of the line before them. A line's text is part
 // of its bytes, so a line whose bytes hold no display marker is no display line: only
 // the lines around the markers are cut out and decided. Lines are counted, in long
-// runs, only where a report needs its number and once at the end.
+// runs, only where a report needs its number and once at the end. Sets `marked` when
+// some line's text holds the display marker.
 std::int64_t ScanLines(std::string_view bytes, LineDecision& decision, std::int64_t number,
-                       console::Console& out) {
+                       bool& marked, console::Console& out) {
   std::size_t counted = 0;  // the lines before this position are in `number`
   std::size_t from = 0;     // the start of the first line not yet looked at
   std::size_t marker = FindDisplayMarker(bytes, 0);
@@ -85,6 +87,7 @@ std::int64_t ScanLines(std::string_view bytes, LineDecision& decision, std::int6
     const std::size_t next = FindDisplayMarker(bytes, marker + 1);
     const std::size_t second = next == kNotFound ? kNotFound : next - begin;
     from = begin + line.end + 1;
+    marked = marked || first != kNotFound;
     if (IsDisplayLineFrom(line.text, first, second) && !decision.Matches(line.text)) {
       number +=
           static_cast<std::int64_t>(bs::Count(bytes.substr(counted, begin - counted), kEndOfLine)) +
@@ -95,6 +98,14 @@ std::int64_t ScanLines(std::string_view bytes, LineDecision& decision, std::int6
     marker = next == kNotFound || next >= from ? next : FindDisplayMarker(bytes, from);
   }
   return number + static_cast<std::int64_t>(bs::Count(bytes.substr(counted), kEndOfLine));
+}
+
+void WriteEncodingNote(MarkerEncoding found, console::Console& out) {
+  if (found == MarkerEncoding::kNone) {
+    return;
+  }
+  out.WriteText(found == MarkerEncoding::kUtf8 ? console::kSavedAsUtf8 : console::kSavedAsUtf16);
+  out.EndLine();
 }
 
 }  // namespace
@@ -135,8 +146,15 @@ bool LineReader::Next(std::string_view& line) {
   }
   // The whole line is in the reader's chunk: hand it out without copying.
   line = split.text;
-  text_.Skip(split.end + 1);
+  Take(bytes.substr(0, split.end + 1));
   return true;
+}
+
+void LineReader::Take(std::string_view bytes) {
+  if (seen_ != nullptr) {
+    seen_->Feed(bytes);
+  }
+  text_.Skip(bytes.size());
 }
 
 bool LineReader::Gather(std::string_view& line) {
@@ -153,11 +171,11 @@ bool LineReader::Gather(std::string_view& line) {
       }
       text_ended = split.cut;
     }
+    const std::size_t taken = split.end == kNotFound ? bytes.size() : split.end + 1;
+    Take(bytes.substr(0, taken));
     if (split.end != kNotFound) {
-      text_.Skip(split.end + 1);
       break;
     }
-    text_.Skip(bytes.size());
   }
   line = long_line_;
   return true;
@@ -180,28 +198,41 @@ bool LineReader::Keep(std::string_view part) {
 
 void ScanScript(TextReader& text, LineDecision& decision, console::Console& out,
                 std::size_t gather_limit) {
-  LineReader lines(text, gather_limit);
+  // A script saved in another encoding has no display line to check, and would look
+  // clean: what it holds is looked for in the bytes that pass, until a line shows the
+  // Shift-JIS marker. No byte is read twice. A CR that the TextReader leaves before an
+  // LF changes nothing there: no form of the marker holds a CR or an LF.
+  MarkerEncodingSearch other_encoding;
+  bool marked = false;
+  LineReader lines(text, gather_limit, &other_encoding);
   std::int64_t number = 0;
   for (;;) {
     const std::string_view bytes = text.Available();
     if (bytes.empty()) {
-      return;
+      break;
     }
     // The complete lines of this chunk at once, then one that runs on past it.
     const std::size_t last = bs::FindLast(bytes, kEndOfLine);
     if (last != kNotFound) {
-      number = ScanLines(bytes.substr(0, last + 1), decision, number, out);
+      number = ScanLines(bytes.substr(0, last + 1), decision, number, marked, out);
+      if (!marked) {
+        other_encoding.Feed(bytes.substr(0, last + 1));
+      }
       text.Skip(last + 1);
       continue;
     }
     std::string_view line;
     if (!lines.Next(line)) {
-      return;
+      break;
     }
     ++number;
+    marked = marked || FindDisplayMarker(line, 0) != kNotFound;
     if (IsDisplayLine(line) && !decision.Matches(line)) {
       Report(number, line, out);
     }
+  }
+  if (!marked) {
+    WriteEncodingNote(other_encoding.found(), out);
   }
 }
 

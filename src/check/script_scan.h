@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "check/line_decision.h"
+#include "check/marker_encoding.h"
 #include "check/text_reader.h"
 #include "console/console.h"
 
@@ -45,13 +46,17 @@ bool IsDisplayLine(std::string_view text);
 /// reader's own (only up to its first zero byte). When that memory cannot be had, or
 /// the line would pass `gather_limit` bytes, the reader fails: that line and every
 /// later one are not delivered, as if the text ended there, and the memory is released.
+///
+/// Every byte the reader takes from `text`, LF and bytes after a zero byte included, is
+/// fed to `seen` (when given) in order, once.
 class LineReader {
  public:
   /// No limit but what memory allows.
   static constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
 
-  explicit LineReader(TextReader& text, std::size_t gather_limit = kNoLimit)
-      : text_(text), gather_limit_(gather_limit) {}
+  explicit LineReader(TextReader& text, std::size_t gather_limit = kNoLimit,
+                      MarkerEncodingSearch* seen = nullptr)
+      : text_(text), gather_limit_(gather_limit), seen_(seen) {}
 
   /// Reads the next line's text into `line` and returns true, or returns false when
   /// no line is left (also after a failure). `line` stays valid until the next call.
@@ -60,9 +65,11 @@ class LineReader {
  private:
   bool Gather(std::string_view& line);
   bool Keep(std::string_view part);
+  void Take(std::string_view bytes);
 
   TextReader& text_;
   std::size_t gather_limit_;
+  MarkerEncodingSearch* seen_;
   std::string long_line_;
   bool failed_ = false;
 };
@@ -72,6 +79,11 @@ class LineReader {
 /// numbers start at 1 and count every line. The scan ends, without a message, where a
 /// LineReader with `gather_limit` fails: no line from there on is checked. Memory grows
 /// with the longest line only, not with the text.
+///
+/// When no line's text holds the display marker but the bytes read (every byte up to the
+/// end of the text, zero bytes included) hold キャラ as UTF-8, or else as UTF-16 in
+/// either byte order, the scan ends with one more line: that the script cannot be
+/// checked in that encoding and is to be saved as Shift-JIS.
 void ScanScript(TextReader& text, LineDecision& decision, console::Console& out,
                 std::size_t gather_limit = LineReader::kNoLimit);
 

@@ -5,8 +5,8 @@ import os
 from dataclasses import dataclass, field
 from typing import Optional
 
-from harness import (LIST_MISSING, NO_FILES, NOT_TEXT, Wide, checked, closing, lines, missing,
-                     report, sj)
+from harness import (LIST_MISSING, NO_FILES, NOT_TEXT, SAVED_AS_UTF8, SAVED_AS_UTF16, Wide, checked,
+                     closing, lines, missing, report, sj)
 
 EXAMPLES = os.path.join(os.path.dirname(__file__), "..", "..", "examples")
 DIST = os.path.join(os.path.dirname(__file__), "..", "..", "dist")
@@ -56,6 +56,65 @@ def crlf(*texts):
 
 def lf(*texts):
     return b"".join(sj(t) + b"\n" for t in texts)
+
+
+# A chapter with four unregistered display lines (2, 4, 6, 7), as writers save it.
+CHAPTER = "\r\n".join(["＃第一章", "＠キャラ 美咲 制服 泣き", "美咲「おはよう」", "＠キャラ 蓮 制服 普通",
+                       "＠キャラ消去 美咲", "＠キャラ 美咲 私服 笑顔", "＠キャラ 蓮 私服 怒り",
+                       "＠キャラ 美咲 制服 笑顔", ""])
+UTF8 = "キャラ".encode("utf-8")
+# Filler lines up to 30 bytes before the first 64 KiB chunk's end: what follows them
+# runs across it.
+FILL_TO_CHUNK_EDGE = (b"a" * 99 + b"\n") * 655 + b"b" * 30
+
+
+def saved_elsewhere_cases():
+    """A script saved in another encoding holds no Shift-JIS display line and would look
+    clean: the line under its heading says so. Only a line text with the Shift-JIS marker
+    makes a file Shift-JIS; the other forms are looked for in every byte read."""
+    several = Case(
+        "saved_as_utf8_or_utf16",
+        checked(b"utf8.txt", SAVED_AS_UTF8,
+                b"shift_jis.txt", report(2, sj("＠キャラ 美咲 制服 泣き")),
+                report(4, sj("＠キャラ 蓮 制服 普通")), report(6, sj("＠キャラ 美咲 私服 笑顔")),
+                report(7, sj("＠キャラ 蓮 私服 怒り")),
+                b"utf8_bom.txt", SAVED_AS_UTF8,
+                b"talk.txt",
+                b"utf16le_bom.txt", SAVED_AS_UTF16,
+                b"utf16be_bom.txt", SAVED_AS_UTF16,
+                b"notes_utf8.txt",
+                b"utf16le.txt", SAVED_AS_UTF16),
+        args=["utf8.txt", "shift_jis.txt", "utf8_bom.txt", "talk.txt", "utf16le_bom.txt",
+              "utf16be_bom.txt", "notes_utf8.txt", "utf16le.txt"],
+        list_txt=LIST,
+        files={"utf8.txt": CHAPTER.encode("utf-8"),
+               "shift_jis.txt": sj(CHAPTER),
+               "utf8_bom.txt": b"\xef\xbb\xbf" + CHAPTER.encode("utf-8"),
+               "talk.txt": crlf("美咲「おかえり」"),
+               "utf16le_bom.txt": b"\xff\xfe" + CHAPTER.encode("utf-16-le"),
+               "utf16be_bom.txt": b"\xfe\xff" + CHAPTER.encode("utf-16-be"),
+               # UTF-8 without the marker: nothing to check, nothing said.
+               "notes_utf8.txt": "美咲「おかえり」\r\n".encode("utf-8"),
+               "utf16le.txt": CHAPTER.encode("utf-16-le")})
+    edges = Case(
+        "saved_as_utf8_edges",
+        checked(b"display_beside.txt", report(9, sj("＠キャラ 謎")),
+                b"erase_beside.txt",
+                b"after_ctrl_z.txt",
+                b"after_zero_byte.txt", SAVED_AS_UTF8,
+                b"marker_after_zero_byte.txt", SAVED_AS_UTF8,
+                b"chunk_edge.txt", SAVED_AS_UTF8),
+        args=["display_beside.txt", "erase_beside.txt", "after_ctrl_z.txt", "after_zero_byte.txt",
+              "marker_after_zero_byte.txt", "chunk_edge.txt"],
+        list_txt=LIST,
+        files={"display_beside.txt": CHAPTER.encode("utf-8") + sj("＠キャラ 謎\r\n"),
+               "erase_beside.txt": sj("＠キャラ消去 美咲\r\n") + CHAPTER.encode("utf-8"),
+               "after_ctrl_z.txt": crlf("美咲「おかえり」") + b"\x1a" + CHAPTER.encode("utf-8"),
+               "after_zero_byte.txt": sj("美咲「") + b"\0" + UTF8 + b"\r\n",
+               # The Shift-JIS marker after a zero byte is in no line's text.
+               "marker_after_zero_byte.txt": b"x\0" + DISPLAY + b"\n" + UTF8,
+               "chunk_edge.txt": FILL_TO_CHUNK_EDGE + UTF8 + b"\n"})
+    return [several, edges]
 
 
 def argument_cases(platform, sep):
@@ -204,6 +263,9 @@ CASES = [
          checked(b"a.txt", report(1, sj("キャラ 美咲 制服 笑顔"))),
          args=["a.txt"], list_txt=b"\xef\xbb\xbf" + crlf("美咲 制服 笑顔", "蓮 私服 普通"),
          files={"a.txt": lf("キャラ 美咲 制服 笑顔", "キャラ 蓮 私服 普通")}),
+
+    # Scripts saved as UTF-8 or UTF-16.
+    *saved_elsewhere_cases(),
 
     # How arguments are named, tested and opened, on each platform with its separator.
     *argument_cases("posix", "/"),

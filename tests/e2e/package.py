@@ -114,14 +114,17 @@ def check_exe(data, version):
     assert "<activeCodePage" not in manifest, "the manifest changes the ANSI code page"
 
 
-def check_texts(folder):
+def check_texts(folder, version):
     with open(os.path.join(folder, "readme.txt"), "rb") as f:
         readme = f.read()
     assert readme.startswith(b"\xef\xbb\xbf"), "readme.txt has no UTF-8 byte-order mark"
     text = readme[3:].decode("utf-8")
     assert "\n" not in text.replace("\r\n", ""), "readme.txt has line ends other than CR LF"
-    for words in ("使い方", "sample.txt", "Shift-JIS", "ANSI", "笑顔2", "全角スペース",
-                  "フォルダー"):
+    assert "@" not in text, "readme.txt holds a placeholder that was not filled in"
+    for words in ("使い方", f"バージョン {version}", "すべて展開", "詳細情報", "sample.txt",
+                  "Shift-JIS", "ANSI", "笑顔2", "全角スペース", "フォルダー", "list.txt.txt",
+                  "第1章.txt.bak", "テキストファイルではありません", "が見つかりません",
+                  "UTF-8で保存されているためチェックできません。Shift-JISで保存し直してください"):
         assert words in text, f"readme.txt does not mention {words}"
     for name in ("sample.txt", "list.txt"):
         with open(os.path.join(folder, name), "rb") as f:
@@ -153,7 +156,7 @@ def main(argv):
         folder = os.path.join(root, "unpacked", top)
         with open(os.path.join(folder, "standcheck.exe"), "rb") as f:
             check_exe(f.read(), opts.version)
-        check_texts(folder)
+        check_texts(folder, opts.version)
         # A drop: the script's full path as the one argument, the working directory
         # somewhere else.
         elsewhere = os.path.join(root, "elsewhere")
