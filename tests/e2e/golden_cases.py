@@ -252,6 +252,18 @@ CASES = [
                          + lf("キャラ 謎")
                          + b"e" * 300000 + b"\n"
                          + DISPLAY + b"d" * 99994}),      # 100000 bytes, no LF
+    # Registered lines longer than a chunk (line 2 with its tokens on both sides of the
+    # first chunk's edge) and one whose first token runs across the second edge, byte
+    # 131072, pass: a long line is decided like any other.
+    Case("long_registered_lines_pass",
+         checked(b"a.txt", report(4, sj("キャラ 謎")), report(6, DISPLAY + b"g" * 70000)),
+         args=["a.txt"], list_txt=LIST,
+         files={"a.txt": DISPLAY + b"f" * 5000 + sj(" 美咲 制服 笑顔") + b"\n"
+                         + sj("キャラ 蓮 ") + b"h" * 70000 + sj(" 私服 普通") + b"\n"
+                         + b"p" * (65536 - 5000 - 70000 % 65536 - 101) + b"\n"
+                         + lf("キャラ 謎")
+                         + DISPLAY + b"i" * 40 + sj(" 美咲 ") + b"j" * 200 + sj(" 制服 笑顔") + b"\n"
+                         + DISPLAY + b"g" * 70000 + b"\n"}),
     Case("long_list_matches_its_last_entry",
          checked(b"a.txt", report(2, b"\x83\x4c\x83\x83\x83\x89 n301 p301 e301")),
          args=["a.txt"],
