@@ -315,7 +315,7 @@ def big_automaton(list_path, script_path):
     them repeated as entries of short tokens that random text holds, against 50 MB of
     display lines of random text over the same letters: the automaton is far bigger
     than the processor's caches, and every byte walks it deep, while the plain chain
-    decides each line with one of the first entries."""
+    decides all lines but four with one of the first entries."""
     rng = random.Random(29)
     alphabet = b"ABCDEFGHIJKLMNOP"
     table = bytes(alphabet[i % 16] for i in range(256))
@@ -334,10 +334,11 @@ def big_automaton(list_path, script_path):
         at += n
         lines.append((SHOW + body, not (plain_match(body, (b"A", b"B", b"C")) or
                                         plain_match(body, (b"C", b"B", b"A")))))
-    # Lines that neither short entry matches are decided by the long ones.
-    for k, (body, faulty) in enumerate(lines):
-        if faulty:
-            lines[k] = (SHOW + b"A", True)
+    # A line that neither short entry matches gets one at its end, but for a few: the
+    # plain chain tries every entry on those.
+    lines = [(text + b"ABC", False) if faulty else (text, False) for text, faulty in lines]
+    for k in range(0, len(lines), len(lines) // 4):
+        lines[k] = (SHOW + b"A", True)
     return write_lines(script_path, lines)
 
 

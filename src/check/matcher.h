@@ -95,6 +95,11 @@ class Matcher final : public LineDecision {
   /// given a head start.
   bool Matches(std::string_view line) override;
 
+  /// The steps (see MatcherTuning::plain_slack) that the last line decided afresh took:
+  /// the engine's beyond its scan, and the plain chain's.
+  std::size_t engine_steps() const { return engine_steps_; }
+  std::size_t plain_steps() const { return plain_steps_; }
+
  private:
   bool Decide(std::string_view line);
   bool HeadStart(std::string_view line);
