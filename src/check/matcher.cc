@@ -39,7 +39,7 @@ namespace {
 // A finder that holds more than this no longer stays in the processor's caches: a scan
 // then misses them at many of its bytes, a hundred steps each or more, and the plain
 // chain is given this many steps per byte before it.
-constexpr std::size_t kCachedFinder = std::size_t{8} << 20;
+constexpr std::size_t kCachedFinder = std::size_t{16} << 20;
 constexpr std::size_t kMissSteps = 32;
 
 // A run of head starts that do not decide their lines makes them rare: then one line in

@@ -59,10 +59,10 @@ struct MatcherTuning {
 /// line that the plain chain asks for the same entry. Lines already decided are
 /// answered from a cache of bounded size.
 ///
-/// Memory is linear in the list's distinct tokens and entries; a line needs no memory
-/// of its own. The matcher keeps what it needs, so the entries' strings may go away
-/// once added. The scratch of a line and the cache are in the object: one matcher
-/// serves one thread.
+/// Memory is linear in the list's distinct tokens and entries, plus 12 bytes per entry
+/// added (the list order, for the plain chain); a line needs no memory of its own. The matcher
+/// keeps what it needs, so the entries' strings may go away once added. The scratch of a line and
+/// the cache are in the object: one matcher serves one thread.
 class Matcher final : public LineDecision {
  public:
   /// Takes entries one at a time, so that a list need not be held whole to build a
