@@ -28,8 +28,16 @@ bool MatchesAnyEntry(std::string_view line, const PictureList& list);
 /// Sizes that choose between equivalent ways for Matcher to decide: the answers never
 /// depend on them. Tests make them small to reach every way.
 struct MatcherTuning {
-  /// How the tokens of a line are found.
-  FinderTuning finder;
+  /// How the tokens of a line are found. At most 2^19 automaton states (about 7 MiB):
+  /// an automaton far beyond the processor's caches misses them at nearly every byte of
+  /// a scan and holds a terminal of 36 bytes at most of its deepest states, while a
+  /// shallower one only leaves more tokens to confirm, each a short search that the
+  /// plain chain's turns bound.
+  FinderTuning finder = [] {
+    FinderTuning tuning;
+    tuning.max_states = std::size_t{1} << 19;
+    return tuning;
+  }();
   /// Slots of the cache of recent short lines, 64 bytes each: 4096 are 256 KiB, which
   /// stay in the processor's second-level cache.
   std::size_t cache_slots = 4096;
