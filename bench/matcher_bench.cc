@@ -426,6 +426,49 @@ void BM_NestedTokens(benchmark::State& state) {
 }
 BENCHMARK(BM_NestedTokens)->ArgsProduct({{16, 64}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
+// Lines that the list's first entry matches while the rest of the list would cost the
+// engine much: range(0) long first tokens sharing the line's 64 bytes (the matching
+// one the last candidate); range(0) pairs whose next second token is a search through
+// 4,000 bytes of its first byte; range(0) long third tokens sharing the line's first
+// bytes. The plain chain decides each with three searches.
+Case EarlyMatch(int shape, std::size_t n) {
+  const std::string prefix(64, 'p');
+  Case c;
+  if (shape == 0) {
+    c.list.push_back({prefix + "~", "[b]", "[c]"});
+    for (std::size_t i = 1; i < n; ++i) {
+      c.list.push_back({prefix + std::to_string(1000000 + i), "[b]", "[c]"});
+    }
+    c.line = prefix + "~ [b] [c] " + std::string(200, '.');
+  } else if (shape == 1) {
+    c.list.push_back({"A", "B", "C"});
+    std::string run;
+    for (std::size_t j = 0; j < n; ++j) {
+      c.list.push_back({"a", "q" + std::to_string(1000000 + j), "c"});
+      run += " q" + std::to_string(1000000 + j);
+    }
+    c.line = "c" + run + " a " + std::string(4000, 'q') + run + " A B C";
+  } else {
+    c.list.push_back({"[a]", "[b]", "[c]"});
+    for (std::size_t i = 0; i < n; ++i) {
+      c.list.push_back({"[a]", "[b]", prefix + std::to_string(1000000 + i)});
+    }
+    c.line = "[a] [b] [c] " + prefix;
+  }
+  return c;
+}
+
+// range(0): the shape above; range(1): its size; range(2): 0 for the matcher, 1 for the
+// plain chain.
+void BM_EarlyMatch(benchmark::State& state) {
+  RunCase(state,
+          EarlyMatch(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1))),
+          state.range(2) != 0);
+}
+BENCHMARK(BM_EarlyMatch)
+    ->ArgsProduct({{0, 1, 2}, {1000, 10000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
 // One list token of `range(0)` bytes: building the matcher and one line holding it.
 void BM_LongToken(benchmark::State& state) {
   const std::string token(static_cast<std::size_t>(state.range(0)), 'q');

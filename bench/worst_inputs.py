@@ -261,6 +261,87 @@ def late_first(list_path, script_path):
     return write_lines(script_path, [(line, True), (line + b"zz", False)] * 20)
 
 
+# The plain chain decides each line of the cases below with the list's first entries;
+# the engine must not do more than a few times that work either.
+
+def early_long_firsts(list_path, script_path):
+    """4,000 first tokens longer than the automaton's depth, sharing a 64-byte prefix
+    that every line holds: all are candidates of every line, and each would need a
+    search of it. The list's first entry matches (its str1 comes last among the
+    candidates), so the plain chain needs three short searches."""
+    rng = random.Random(19)
+    prefix = letters(rng, 64)
+    with open(list_path, "wb") as f:
+        f.write(prefix + b"~ [b] [c]" + CRLF)
+        f.write(b"".join(prefix + b"%04d [b] [c]\r\n" % i for i in range(1, 4000)))
+    tail = letters(rng, 200)
+    lines = [(SHOW + prefix + b"~ [b] [c] " + tail + b"%d" % i, False) for i in range(20000)]
+    lines[5] = (SHOW + prefix + b"~ [c] [b]", True)
+    return write_lines(script_path, lines)
+
+
+def early_pairs_filler(list_path, script_path):
+    """2,000 pairs (a, q_j) whose second tokens occur before and after `a`, with 10,000
+    bytes of `q` (their first byte) between: each next start of a q_j after `a` is a
+    search through the filler, every byte of it a false start. No third token follows;
+    the list's first entry (A, B, C) matches at the line's end."""
+    seconds = [b"q%04d" % j for j in range(2000)]
+    with open(list_path, "wb") as f:
+        f.write(b"A B C" + CRLF)
+        f.write(b"".join(b"a " + s + b" c" + CRLF for s in seconds))
+    run = b" ".join(seconds)
+    line = SHOW + b"c " + run + b" a " + b"q" * 10000 + b" " + run
+    lines = [(line + b" A B C", False)] * 80 + [(line + b" A C B", True)]
+    return write_lines(script_path, lines)
+
+
+def early_long_thirds(list_path, script_path):
+    """200,000 third tokens longer than the automaton's depth, sharing a 64-byte
+    prefix; short lines hold the prefix and the list's first entry ([a], [b], [c]), so each
+    line makes every long token a candidate while the plain chain needs three
+    searches."""
+    rng = random.Random(23)
+    prefix = letters(rng, 64)
+    with open(list_path, "wb") as f:
+        f.write(b"[a] [b] [c]" + CRLF)
+        f.write(b"".join(b"[a] [b] " + prefix + b"%06d\r\n" % i for i in range(200000)))
+    lines = [(SHOW + b"[a] [b] [c] " + prefix + b" %d" % i, False) for i in range(10000)]
+    lines.append((SHOW + b"[a] [c] [b] " + prefix, True))
+    return write_lines(script_path, lines)
+
+
+def big_automaton(list_path, script_path):
+    """900,000 random 7-letter tokens over 16 letters as 300,000 entries, the first of
+    them repeated as entries of short tokens that random text holds, against 50 MB of
+    display lines of random text over the same letters: the automaton is far bigger
+    than the processor's caches, and every byte walks it deep, while the plain chain
+    decides all lines but four with one of the first entries."""
+    rng = random.Random(29)
+    alphabet = b"ABCDEFGHIJKLMNOP"
+    table = bytes(alphabet[i % 16] for i in range(256))
+    words = rng.randbytes(7 * 900000).translate(table)
+    with open(list_path, "wb") as f:
+        f.write(b"A B C" + CRLF + b"C B A" + CRLF)
+        for i in range(0, 7 * 900000, 21):
+            f.write(words[i:i + 7] + b" " + words[i + 7:i + 14] + b" " + words[i + 14:i + 21]
+                    + CRLF)
+    lines = []
+    text = rng.randbytes(50 * 1000 * 1000).translate(table)
+    at = 0
+    while at < len(text):
+        n = 30 + text[at] % 31
+        body = text[at:at + n]
+        at += n
+        lines.append((SHOW + body, not (plain_match(body, (b"A", b"B", b"C")) or
+                                        plain_match(body, (b"C", b"B", b"A")))))
+    # A line that neither short entry matches gets one at its end, but for a few: the
+    # plain chain tries every entry on those.
+    lines = [(text + b"ABC", False) if faulty else (text, False) for text, faulty in lines]
+    for k in range(0, len(lines), len(lines) // 4):
+        lines[k] = (SHOW + b"A", True)
+    return write_lines(script_path, lines)
+
+
 CASES = [
     Case("long_line", "list a a b; one display line of 100 MiB of a", long_line,
          plain_wine=0.95),
@@ -282,6 +363,14 @@ CASES = [
          shared_prefix, plain_wine=3.05),
     Case("late_first", "str2 50,000 times before and after str1, 40 lines", late_first,
          plain_wine=5.4),
+    Case("early_long_firsts", "4,000 long first tokens sharing the line's 64-byte prefix",
+         early_long_firsts),
+    Case("early_pairs_filler", "2,000 pairs searched through 10,000 bytes of their first byte",
+         early_pairs_filler),
+    Case("early_long_thirds", "200,000 long third tokens sharing a prefix short lines hold",
+         early_long_thirds),
+    Case("big_automaton", "900,000 random 7-letter tokens, 50 MB of random lines",
+         big_automaton),
 ]
 BY_NAME = {case.name: case for case in CASES}
 

@@ -66,12 +66,18 @@ TEST(MatchesAnyEntry, ComparesZeroBytesAsBytes) {
 
 // The matcher's ways of deciding: the usual one; bisection everywhere, a finder with
 // the fewest states and rows, and a cache of one slot; walking every list, with a
-// small finder and two slots; the usual rule with a one-slot cache.
+// small finder and two slots; the usual rule with a one-slot cache; the plain chain
+// given a turn at every step of the engine, with a small head start or with one that
+// decides most lines before any scan, or with a finder of depth 2 (long tokens
+// everywhere) whose work it is given at once.
 const check::MatcherTuning kTunings[] = {
     {},
     {{2, 1}, 1, 0},
     {{16, 64}, 2, 0xFFFFFFFF},
     {{}, 1, 1},
+    {{}, 1, 1, 0, 1},
+    {{2, 1}, 1, 0, 0, 1000},
+    {{1 << 21, 1 << 19, 2}, 1, 1, 0, 0},
 };
 
 // Decides every line with every tuning, twice (the second answer may come from the
@@ -254,6 +260,95 @@ TEST(Matcher, StaysExactWhenTheCacheOverflows) {
           << i;
     }
   }
+}
+
+// Lists where the engine would take many steps on lines that the list's first entry
+// matches (a step per long token sharing the line's first bytes, a search through a
+// run of a token's first byte per pair, every long third token a candidate): the
+// plain chain, given turns, decides them, so each line costs both about as much as
+// the plain chain alone, whatever the size of the rest of the list.
+TEST(Matcher, CostsAboutThePlainChainWhereTheFirstEntryMatches) {
+  const std::string prefix(64, 'p');
+  struct Case {
+    const char* what;
+    PictureList list;
+    std::string line;
+  };
+  std::vector<Case> cases(3);
+  cases[0].what = "2,000 long first tokens, the matching one the last candidate";
+  cases[0].list.push_back({prefix + "~", "[b]", "[c]"});
+  for (int i = 1; i < 2000; ++i) {
+    cases[0].list.push_back({prefix + std::to_string(1000 + i), "[b]", "[c]"});
+  }
+  cases[0].line = prefix + "~ [b] [c] " + std::string(400, '.');
+  cases[1].what = "1,000 pairs searched through 4,000 bytes of their first byte";
+  cases[1].list.push_back({"A", "B", "C"});
+  std::string run;
+  for (int j = 0; j < 1000; ++j) {
+    cases[1].list.push_back({"a", "q" + std::to_string(1000 + j), "c"});
+    run += " q" + std::to_string(1000 + j);
+  }
+  cases[1].line = "c" + run + " a " + std::string(4000, 'q') + run + " A B C";
+  cases[2].what = "20,000 long third tokens sharing the line's first bytes";
+  cases[2].list.push_back({"[a]", "[b]", "[c]"});
+  for (int i = 0; i < 20000; ++i) {
+    cases[2].list.push_back({"[a]", "[b]", prefix + std::to_string(100000 + i)});
+  }
+  cases[2].line = "[a] [b] [c] " + prefix;
+  for (const Case& c : cases) {
+    check::MatcherTuning tuning;
+    tuning.cache_slots = 1;
+    tuning.head_start_per_byte = 0;
+    check::Matcher matcher = MakeMatcher(c.list, tuning);
+    // The plain chain's own steps: one per search and per sixteen bytes of the line.
+    const std::size_t plain = 3 * (c.line.size() / 16 + 3);
+    // The first line may take a step per candidate of its scan; after it, a line with as
+    // many candidates is given to the plain chain before it is scanned.
+    ASSERT_TRUE(matcher.Matches(c.line)) << c.what;
+    EXPECT_LE(matcher.plain_steps(), 2 * plain) << c.what;
+    EXPECT_LE(matcher.engine_steps(), c.list.size() + 2 * plain + tuning.plain_slack) << c.what;
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_TRUE(matcher.Matches(c.line + std::to_string(round))) << c.what;
+      EXPECT_LE(matcher.plain_steps(), 2 * plain) << c.what << ", round " << round;
+      EXPECT_LE(matcher.engine_steps(), 2 * plain + tuning.plain_slack + c.line.size() / 8)
+          << c.what << ", round " << round;
+    }
+    // A line that no entry matches is still decided right.
+    EXPECT_FALSE(matcher.Matches("[c] [b] [a] C B A " + prefix)) << c.what;
+  }
+}
+
+// With a head start the plain chain decides a line before it is scanned, and where
+// it seldom does, it is seldom given: the engine's scan then pays for a turn of the
+// plain chain only on one line in 64.
+TEST(Matcher, GivesTheHeadStartWhereItDecides) {
+  PictureList list = {{"x", "y", "z"}};
+  for (int i = 0; i < 500; ++i) {
+    list.push_back({"n" + std::to_string(i) + ";", "p", "e"});
+  }
+  check::MatcherTuning tuning;
+  tuning.cache_slots = 1;
+  tuning.head_start_per_byte = 4;
+  check::Matcher matcher = MakeMatcher(list, tuning);
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(matcher.Matches("x y z " + std::to_string(i)));
+    ASSERT_EQ(matcher.engine_steps(), 0u) << "line " << i << " was scanned";
+  }
+  // Lines that the last entry matches: a head start does not decide them.
+  int given = 0;
+  for (int i = 0; i < 640; ++i) {
+    ASSERT_TRUE(matcher.Matches("n499; p e " + std::to_string(i)));
+    given += matcher.plain_steps() != 0;
+  }
+  EXPECT_LT(given, 640 / 4);
+  EXPECT_GE(given, 640 / 64);
+  // The first entry matching again earns the head start back within a probe or two.
+  int scanned = 0;
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(matcher.Matches("x y z " + std::to_string(i)));
+    scanned += matcher.engine_steps() != 0 || matcher.plain_steps() == 0;
+  }
+  EXPECT_LE(scanned, 2 * 64);
 }
 
 // Lines around the longest one the cache holds, which differ only past that length.

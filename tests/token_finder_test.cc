@@ -212,5 +212,52 @@ TEST(TokenFinderTest, KeepsLinesApartAcrossTheWrapOfItsLineCount) {
   }
 }
 
+// FindToken gives find's answer from every start, on texts of the sizes around its
+// blocks; and its steps stay about one per sixteen bytes where the text is made of the
+// token's first byte, or of its first and last ones, which a search that stops at
+// every first byte would pay for dearly.
+TEST(FindToken, AgreesWithFindAndCountsItsSteps) {
+  const std::string tokens[] = {"",
+                                "q",
+                                "qq",
+                                "q0",
+                                "qrq",
+                                "q000",
+                                "qqqqqqqqqqqqqqqqr",
+                                std::string(40, 'q') + "0" + std::string(40, 'q')};
+  for (std::size_t size : {0, 1, 15, 16, 17, 31, 33, 100}) {
+    for (const std::string& filler : {std::string("q"), std::string("qr0")}) {
+      std::string text;
+      while (text.size() < size) {
+        text += filler;
+      }
+      text.resize(size);
+      for (const std::string& token : tokens) {
+        for (const std::string& line : {text, text + token, token + text, text + token + text}) {
+          for (std::size_t from = 0; from <= line.size() + 1; ++from) {
+            std::size_t work = 0;
+            ASSERT_EQ(FindToken(line, token, from, work), std::string_view(line).find(token, from))
+                << "'" << token << "' in '" << line << "' from " << from;
+          }
+        }
+      }
+    }
+  }
+  const std::string run(1 << 16, 'q');
+  for (const std::string& token : {std::string("q0"), std::string("q000")}) {
+    std::size_t work = 0;
+    EXPECT_EQ(FindToken(run, token, 0, work), std::string::npos);
+    EXPECT_LE(work, run.size() / 16 + 2) << token;
+  }
+  // Where first and last bytes stand everywhere, each start costs a step and the
+  // blocks it compares.
+  for (const std::string& token : {std::string("q0q"), tokens[7]}) {
+    std::size_t work = 0;
+    EXPECT_EQ(FindToken(run, token, 0, work), std::string::npos);
+    EXPECT_GE(work, run.size() - token.size());
+    EXPECT_LE(work, (2 + token.size() / 16) * run.size()) << token;
+  }
+}
+
 }  // namespace
 }  // namespace check

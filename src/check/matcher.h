@@ -29,8 +29,16 @@ bool MatchesAnyEntry(std::string_view line, const PictureList& list);
 /// Sizes that choose between equivalent ways for Matcher to decide: the answers never
 /// depend on them. Tests make them small to reach every way.
 struct MatcherTuning {
-  /// How the tokens of a line are found.
-  FinderTuning finder;
+  /// How the tokens of a line are found. At most 2^19 automaton states (about 7 MiB):
+  /// an automaton far beyond the processor's caches misses them at nearly every byte of
+  /// a scan and holds a terminal of 36 bytes at most of its deepest states, while a
+  /// shallower one only leaves more tokens to confirm, each a short search that the
+  /// plain chain's turns bound.
+  FinderTuning finder = [] {
+    FinderTuning tuning;
+    tuning.max_states = std::size_t{1} << 19;
+    return tuning;
+  }();
   /// Slots of the cache of recent short lines, 64 bytes each: 4096 are 256 KiB, which
   /// stay in the processor's second-level cache.
   std::size_t cache_slots = 4096;
@@ -40,6 +48,16 @@ struct MatcherTuning {
   /// always bisects, which only tests may do: a line's cost then grows with the
   /// product of its candidates.
   std::uint32_t walk_ratio = 1;
+  /// Steps (a walk step, a bisection, sixteen bytes of a search; see FindToken) that
+  /// the engine may take on a line beyond its scan, plus one per sixteen bytes of the
+  /// line, before the plain chain is given as many. Lines of real lists take fewer.
+  std::size_t plain_slack = 64;
+  /// Steps of the plain chain per byte of a line that it is given before the line is
+  /// scanned, when a scan is dear (kAuto: chosen by the size of the finder's automaton:
+  /// none while it fits in the processor's caches). Candidates beyond a line's length,
+  /// as the lines before had them, add to it.
+  std::size_t head_start_per_byte = kAuto;
+  static constexpr std::size_t kAuto = ~std::size_t{0};
 };
 
 /// Decides lines against one list, built once before the scan. Gives exactly the
@@ -50,10 +68,10 @@ struct MatcherTuning {
 /// line that the plain chain asks for the same entry. Lines already decided are
 /// answered from a cache of bounded size.
 ///
-/// Memory is linear in the list's distinct tokens and entries; a line needs no memory
-/// of its own. The matcher keeps what it needs, so the entries' strings may go away
-/// once added. The scratch of a line and the cache are in the object: one matcher
-/// serves one thread.
+/// Memory is linear in the list's distinct tokens and entries, plus 12 bytes per entry
+/// added (the list order, for the plain chain); a line needs no memory of its own. The matcher
+/// keeps what it needs, so the entries' strings may go away once added. The scratch of a line and
+/// the cache are in the object: one matcher serves one thread.
 class Matcher final : public LineDecision {
  public:
   /// Takes entries one at a time, so that a list need not be held whole to build a
@@ -80,13 +98,28 @@ class Matcher final : public LineDecision {
   /// one scan of the line, linear in its length and in the distinct tokens that may
   /// occur in it, plus at most one step per entry whose first token occurs (bisections
   /// take fewer when the line holds few of the other tokens); a short line seen lately
-  /// costs only a hash and a comparison.
+  /// costs only a hash and a comparison. Never much more than the plain chain: the
+  /// engine's work on a line beyond one scan of it is dovetailed with the plain chain,
+  /// which answers when it decides first; and when a scan is dear the plain chain is
+  /// given a head start.
   bool Matches(std::string_view line) override;
+
+  /// The steps (see MatcherTuning::plain_slack) that the last line decided afresh took:
+  /// the engine's beyond its scan, and the plain chain's.
+  std::size_t engine_steps() const { return engine_steps_; }
+  std::size_t plain_steps() const { return plain_steps_; }
 
  private:
   bool Decide(std::string_view line);
+  bool HeadStart(std::string_view line);
+  void Candidates(std::string_view line);
+  bool Charge(std::size_t steps);
+  bool RunPlainChain(std::size_t until);
   bool MatchesFirst(std::uint32_t first);
   bool MatchesPair(std::uint32_t pair, std::uint32_t second, std::size_t first_start);
+  template <typename Member, typename Lookup, typename Try>
+  bool AnyMember(EntryIndex::Range range, const std::vector<std::uint32_t>& candidates,
+                 std::size_t walk_limit, Member member, Lookup lookup, Try try_one);
   std::size_t WalkLimit(std::size_t candidates) const;
 
   // On the heap, so that the finder's reference to it survives a move of the matcher.
@@ -103,6 +136,29 @@ class Matcher final : public LineDecision {
   std::vector<std::uint32_t> thirds_;
   std::size_t pair_walk_limit_ = 0;
   std::size_t third_walk_limit_ = 0;
+
+  // The plain chain: the entries in list order, and where the current line's run of it
+  // stands (the next entry to try, the steps it took).
+  std::vector<EntryIndex::Entry> plain_;
+  std::string_view line_;
+  std::size_t plain_next_ = 0;
+  std::size_t plain_steps_ = 0;
+  // The engine's steps on the current line beyond its scan, the search steps of the
+  // finder already counted in them, and the most it may take before the plain chain
+  // is given as many.
+  std::size_t engine_steps_ = 0;
+  std::size_t search_seen_ = 0;
+  std::size_t engine_limit_ = 0;
+  std::size_t slack_;
+  bool answer_ = false;  // the verdict, once a step above says the line is decided
+
+  // The head start: steps per line byte, the candidates beyond their lines' lengths that
+  // the last scans found (a running average), and how far a run of head starts that do
+  // not decide the line may go on before they are given only now and then.
+  std::size_t head_start_per_byte_;
+  std::size_t excess_candidates_ = 0;
+  int head_start_trust_ = 8;
+  std::uint32_t head_start_skipped_ = 0;
 };
 
 }  // namespace check

@@ -2,7 +2,10 @@
 #include "check/token_finder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
+
+#include "check/byte_search.h"
 
 namespace check {
 
@@ -163,7 +166,7 @@ void TokenFinder::Scan(std::string_view line) {
 
 std::size_t TokenFinder::First(std::uint32_t id) {
   if (plain_) {
-    return line_.find(tokens_[id]);
+    return Find(id, 0);
   }
   if (id == empty_id_) {
     return 0;
@@ -180,7 +183,7 @@ std::size_t TokenFinder::First(std::uint32_t id) {
   // The token starts where its group's bytes do: not before their first start.
   if (memo_stamp_[slot] != epoch_) {
     memo_stamp_[slot] = epoch_;
-    memo_first_[slot] = line_.find(tokens_[id], terminals_[group].first);
+    memo_first_[slot] = Find(id, terminals_[group].first);
   }
   return memo_first_[slot];
 }
@@ -190,7 +193,7 @@ std::size_t TokenFinder::NextAfter(std::uint32_t id, std::size_t position) {
     return npos;  // also keeps position + 1 from wrapping
   }
   if (plain_) {
-    return line_.find(tokens_[id], position + 1);
+    return Find(id, position + 1);
   }
   if (id == empty_id_) {
     return position + 1;
@@ -213,7 +216,7 @@ std::size_t TokenFinder::SearchAfter(std::uint32_t id, std::size_t position, std
   if (last.stamp == epoch_ && last.id == id && last.from <= position && position < last.next) {
     return last.next;
   }
-  const std::size_t next = line_.find(tokens_[id], std::max(position + 1, from));
+  const std::size_t next = Find(id, std::max(position + 1, from));
   last = Search{epoch_, id, position, next};
   return next;
 }
@@ -223,7 +226,7 @@ bool TokenFinder::StartsAfter(std::uint32_t id, std::size_t position) {
     return false;
   }
   if (plain_) {
-    return line_.find(tokens_[id], position + 1) != npos;
+    return Find(id, position + 1) != npos;
   }
   if (id == empty_id_) {
     return true;
@@ -233,6 +236,101 @@ bool TokenFinder::StartsAfter(std::uint32_t id, std::size_t position) {
     return terminals_[ref].stamp == epoch_ && LastStart(ref) > position;
   }
   return NextAfter(id, position) != npos;
+}
+
+// The searches the queries make, and what they cost.
+
+std::size_t TokenFinder::Find(std::uint32_t id, std::size_t from) {
+  return FindToken(line_, tokens_[id], from, search_work_);
+}
+
+std::size_t TokenFinder::memory_bytes() const {
+  return states_.capacity() * sizeof(State) + child_byte_.capacity() +
+         output_.capacity() * sizeof(std::uint32_t) + dense_.capacity() * sizeof(std::uint32_t) +
+         terminals_.capacity() * sizeof(Terminal) +
+         (group_tokens_.capacity() + slot_group_.capacity() + token_ref_.capacity() +
+          memo_stamp_.capacity() + candidates_.capacity()) *
+             sizeof(std::uint32_t) +
+         memo_first_.capacity() * sizeof(std::size_t);
+}
+
+namespace {
+
+using byte_search::Block;
+using byte_search::kBlockSize;
+using byte_search::Lanes;
+
+// Whether a[0, size) equals b[0, size), adding a step per block compared.
+bool SameBytes(const char* a, const char* b, std::size_t size, std::size_t& work) {
+  std::size_t at = 0;
+  for (; at + kBlockSize <= size; at += kBlockSize) {
+    ++work;
+    Block x;
+    Block y;
+    byte_search::Load(a + at, x);
+    byte_search::Load(b + at, y);
+    const Lanes differ = x != y;
+    if (byte_search::Any(differ)) {
+      return false;
+    }
+  }
+  return std::memcmp(a + at, b + at, size - at) == 0;
+}
+
+}  // namespace
+
+// Blocks of sixteen starts are tested at once for the token's first and last bytes; only
+// the starts where both stand have the bytes between compared. So a search costs a step
+// per block plus one per such start (and per block of the token compared there), never a
+// call per byte where a text is made of the token's first byte.
+std::size_t FindToken(std::string_view text, std::string_view token, std::size_t from,
+                      std::size_t& work) {
+  const std::size_t size = text.size();
+  const std::size_t n = token.size();
+  ++work;
+  if (from > size || size - from < n) {
+    return std::string_view::npos;
+  }
+  if (n == 0) {
+    return from;
+  }
+  const char* const data = text.data();
+  const auto first = static_cast<unsigned char>(token[0]);
+  const auto last = static_cast<unsigned char>(token[n - 1]);
+  const std::size_t end = size - n + 1;  // starts lie in [from, end)
+  std::size_t at = from;
+  for (; at + kBlockSize <= end; at += kBlockSize) {
+    ++work;
+    Block heads;
+    Block tails;
+    byte_search::Load(data + at, heads);
+    byte_search::Load(data + at + n - 1, tails);
+    const Lanes both = (heads == first) & (tails == last);
+    std::uint64_t words[2];
+    std::memcpy(words, &both, sizeof words);
+    for (std::size_t half = 0; half < 2; ++half) {
+      for (std::uint64_t w = words[half]; w != 0;) {
+        // A set lane is eight set bits: the lowest set bit names the first one.
+        const auto bit = static_cast<unsigned>(__builtin_ctzll(w)) & ~7u;
+        w &= ~(std::uint64_t{0xFF} << bit);
+        const std::size_t lane = half * 8 + bit / 8;
+        ++work;
+        if (n <= 2 || SameBytes(data + at + lane + 1, token.data() + 1, n - 2, work)) {
+          return at + lane;
+        }
+      }
+    }
+  }
+  for (; at < end; ++at) {
+    if (static_cast<unsigned char>(data[at]) == first &&
+        static_cast<unsigned char>(data[at + n - 1]) == last) {
+      ++work;
+      if (n <= 2 || SameBytes(data + at + 1, token.data() + 1, n - 2, work)) {
+        return at;
+      }
+    }
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace check

@@ -166,6 +166,26 @@ class TokenFinder {
   };
   static constexpr std::size_t kSearches = 64;
   std::array<Search, kSearches> searches_{};
+
+ public:
+  /// The steps (see FindToken) that the queries' searches of lines have taken since the
+  /// finder was built: what the queries cost beyond the scan.
+  std::size_t search_work() const { return search_work_; }
+
+  /// The bytes the automaton and the scratch for a line hold.
+  std::size_t memory_bytes() const;
+
+ private:
+  std::size_t Find(std::uint32_t id, std::size_t from);
+  std::size_t search_work_ = 0;
 };
+
+/// The first start of `token` in `text` at or after `from`, or npos: the answer of
+/// std::string_view::find. Adds to `work` the steps it took: one per sixteen starts
+/// looked at, one per start where the token's first and last bytes both stand and one
+/// per sixteen bytes compared there; so the time of a search is about proportional to
+/// its steps whatever the bytes.
+std::size_t FindToken(std::string_view text, std::string_view token, std::size_t from,
+                      std::size_t& work);
 
 }  // namespace check
