@@ -280,7 +280,8 @@ TEST(Matcher, CostsAboutThePlainChainWhereTheFirstEntryMatches) {
   for (int i = 1; i < 2000; ++i) {
     cases[0].list.push_back({prefix + std::to_string(1000 + i), "[b]", "[c]"});
   }
-  cases[0].line = prefix + "~ [b] [c] " + std::string(400, '.');
+  // No spaces: the tokens are no words of their own, which the word shortcut would take.
+  cases[0].line = prefix + "~[b][c]" + std::string(400, '.');
   cases[1].what = "1,000 pairs searched through 4,000 bytes of their first byte";
   cases[1].list.push_back({"A", "B", "C"});
   std::string run;
@@ -294,7 +295,7 @@ TEST(Matcher, CostsAboutThePlainChainWhereTheFirstEntryMatches) {
   for (int i = 0; i < 20000; ++i) {
     cases[2].list.push_back({"[a]", "[b]", prefix + std::to_string(100000 + i)});
   }
-  cases[2].line = "[a] [b] [c] " + prefix;
+  cases[2].line = "[a][b][c]" + prefix;
   for (const Case& c : cases) {
     check::MatcherTuning tuning;
     tuning.cache_slots = 1;
@@ -330,14 +331,15 @@ TEST(Matcher, GivesTheHeadStartWhereItDecides) {
   tuning.cache_slots = 1;
   tuning.head_start_per_byte = 4;
   check::Matcher matcher = MakeMatcher(list, tuning);
+  // The tokens are not words of their own, which the word shortcut would take.
   for (int i = 0; i < 100; ++i) {
-    ASSERT_TRUE(matcher.Matches("x y z " + std::to_string(i)));
+    ASSERT_TRUE(matcher.Matches("xyz " + std::to_string(i)));
     ASSERT_EQ(matcher.engine_steps(), 0u) << "line " << i << " was scanned";
   }
   // Lines that the last entry matches: a head start does not decide them.
   int given = 0;
   for (int i = 0; i < 640; ++i) {
-    ASSERT_TRUE(matcher.Matches("n499; p e " + std::to_string(i)));
+    ASSERT_TRUE(matcher.Matches("n499;pe " + std::to_string(i)));
     given += matcher.plain_steps() != 0;
   }
   EXPECT_LT(given, 640 / 4);
@@ -345,7 +347,7 @@ TEST(Matcher, GivesTheHeadStartWhereItDecides) {
   // The first entry matching again earns the head start back within a probe or two.
   int scanned = 0;
   for (int i = 0; i < 200; ++i) {
-    ASSERT_TRUE(matcher.Matches("x y z " + std::to_string(i)));
+    ASSERT_TRUE(matcher.Matches("xyz " + std::to_string(i)));
     scanned += matcher.engine_steps() != 0 || matcher.plain_steps() == 0;
   }
   EXPECT_LE(scanned, 2 * 64);
