@@ -285,14 +285,14 @@ def write_entries(list_path, tokens):
 
 def prefix_load(count):
     """`count` distinct tokens, a 64-byte prefix and 8 hex digits, as entries of three;
-    200 lines of one entry and a line of the prefix alone. The automaton's deepest
+    six lines of one entry and a line of the prefix alone. The automaton's deepest
     levels each hold every token: a build that reads each token once per level makes 64
     passes of random reads over the list."""
     def write(list_path, script_path):
         prefix = letters(random.Random(19), 64)
         tokens = [prefix + b"%08x" % i for i in range(count)]
         write_entries(list_path, tokens)
-        lines = three_token_lines(random.Random(23), tokens, 200)
+        lines = three_token_lines(random.Random(23), tokens, 6)
         lines.append((SHOW + prefix, True))
         return write_lines(script_path, lines)
     return write

@@ -81,6 +81,10 @@ class TokenFinder::Builder {
     std::uint32_t shared;
   };
   static constexpr std::uint32_t kProbe = 0xFFFFFFFFu;
+  // A state costs its State, its edge's byte and its output; a terminal beside its
+  // state costs about this many states.
+  static constexpr std::size_t kStateBytes = sizeof(State) + 1 + sizeof(std::uint32_t);
+  static constexpr std::size_t kTerminalCost = (sizeof(Terminal) + kStateBytes / 2) / kStateBytes;
 
   std::string_view Token(std::uint32_t id) const { return tokens_[id]; }
   std::uint32_t StateCount() const { return static_cast<std::uint32_t>(f_.child_byte_.size()); }
@@ -112,6 +116,7 @@ class TokenFinder::Builder {
   std::vector<unsigned char> key_;     // by place in order_: the byte the level sorts by
   std::vector<std::uint32_t> buffer_;  // room to sort the longest run
   std::vector<std::uint32_t> ended_;   // the token ending at each state, or kNone
+  std::size_t ended_count_ = 0;        // the states above the level where a token ends
   std::vector<std::uint32_t> level_begin_{0};
 };
 
@@ -149,15 +154,18 @@ void TokenFinder::Builder::BuildTrie() {
 
 // Finds the token ending at each state of the level and sorts the others of each run by
 // the byte at `depth`. Returns how many states the next level has, or 0 when it is not
-// built: when no token goes on, or, but for depth 1, when it would pass max_states or
-// max_depth.
+// built: when no token goes on, or, but for depth 1, when it would pass max_states (its
+// terminals counted in) or max_depth.
 std::size_t TokenFinder::Builder::SplitLevel(std::size_t depth) {
   const bool deeper = depth == 0 || depth < max_depth_;
   std::size_t children = 0;
   for (std::uint32_t k = 0; k < level_.size(); ++k) {
     children += SplitRun(k, depth, deeper);
+    ended_count_ += ended_[level_first_ + k] != kNone;
   }
-  if (children == 0 || !deeper || (depth != 0 && StateCount() + children > max_states_)) {
+  // Were the next level the last, each of its states would be a terminal too.
+  const std::size_t cost = StateCount() + children + kTerminalCost * (ended_count_ + children);
+  if (children == 0 || !deeper || (depth != 0 && cost > max_states_)) {
     return 0;
   }
   return children;
