@@ -300,7 +300,7 @@ def prefix_load(count):
 
 def token_memory(count):
     """`count` distinct random 4-byte tokens over [0-9A-Za-z] as entries of three, 5
-    bytes of list per token; 400 lines of one entry. What the load holds per token
+    bytes of list per token; 20 lines of one entry. What the load holds per token
     beside the list is all its memory."""
     def write(list_path, script_path):
         rng = random.Random(29)
@@ -313,7 +313,7 @@ def token_memory(count):
                     break
         tokens = list(seen)
         write_entries(list_path, tokens)
-        return write_lines(script_path, three_token_lines(rng, tokens, 400))
+        return write_lines(script_path, three_token_lines(rng, tokens, 20))
     return write
 
 
