@@ -181,17 +181,21 @@ std::size_t TokenFinder::Builder::SplitRun(std::uint32_t k, std::size_t depth, b
     return 1;
   }
   const std::uint32_t state = level_first_ + k;
-  std::uint32_t begin = run.begin;
-  for (std::uint32_t i = begin; i < run.end; ++i) {
+  std::uint32_t ended = kNone;  // tokens are distinct: at most one ends here
+  for (std::uint32_t i = run.begin; i < run.end; ++i) {
     const std::string_view token = Token(order_[i]);
     if (token.size() == depth) {
-      ended_[state] = order_[i];  // tokens are distinct: at most one
-      std::swap(order_[i], order_[begin]);
-      key_[i] = key_[begin];
-      ++begin;
+      ended = i;
     } else {
       key_[i] = ByteAt(token, depth);
     }
+  }
+  std::uint32_t begin = run.begin;
+  if (ended != kNone) {
+    ended_[state] = order_[ended];
+    std::swap(order_[ended], order_[begin]);
+    key_[ended] = key_[begin];
+    ++begin;
   }
   if (!sort || begin == run.end) {
     return 0;
