@@ -219,9 +219,8 @@ std::uint32_t TokenFinder::Builder::Shared(const Span& run, std::size_t depth) c
     limit = std::min(limit, token.size());
     limit = depth + Agreeing(first, token, depth, limit);
   }
-  // The last shared byte is the one of the state where the shortest token ends, if any
-  // ends there: that state is split as any other.
-  return static_cast<std::uint32_t>(limit - depth);
+  // Short of the shortest token's end: the state where it ends is split as any other.
+  return static_cast<std::uint32_t>(std::min<std::size_t>(limit - depth, kProbe - 1));
 }
 
 // Small runs by insertion, larger ones by counting: linear in the run either way.
@@ -266,7 +265,8 @@ void TokenFinder::Builder::SortByByte(std::uint32_t begin, std::uint32_t end) {
 TokenFinder::Builder::Span TokenFinder::Builder::Child(std::uint32_t begin, std::uint32_t end,
                                                        bool only, std::size_t depth) const {
   if (end - begin == 1) {
-    return {begin, end, static_cast<std::uint32_t>(Token(order_[begin]).size() - depth - 1)};
+    const std::size_t below = std::min(Token(order_[begin]).size() - depth - 1, max_depth_);
+    return {begin, end, static_cast<std::uint32_t>(std::min<std::size_t>(below, kProbe - 1))};
   }
   return {begin, end, only ? kProbe : 0};
 }
