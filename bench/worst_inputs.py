@@ -305,8 +305,10 @@ def early_long_thirds(list_path, script_path):
     with open(list_path, "wb") as f:
         f.write(b"[a] [b] [c]" + CRLF)
         f.write(b"".join(b"[a] [b] " + prefix + b"%06d\r\n" % i for i in range(200000)))
-    lines = [(SHOW + b"[a] [b] [c] " + prefix + b" %d" % i, False) for i in range(10000)]
-    lines.append((SHOW + b"[a] [c] [b] " + prefix, True))
+    # No spaces between the tokens: as words of their own the word shortcut would take
+    # them before the finder is asked.
+    lines = [(SHOW + b"[a][b][c]" + prefix + b" %d" % i, False) for i in range(10000)]
+    lines.append((SHOW + b"[a][c][b]" + prefix, True))
     return write_lines(script_path, lines)
 
 
@@ -340,6 +342,60 @@ def big_automaton(list_path, script_path):
     for k in range(0, len(lines), len(lines) // 4):
         lines[k] = (SHOW + b"A", True)
     return write_lines(script_path, lines)
+# Lists that cost the load itself the most: the automaton's build, and the memory held
+# per token while the list is read and indexed.
+
+def three_token_lines(rng, tokens, count):
+    """`count` lines that hold the tokens of one entry (t_3i, t_3i+1, t_3i+2) apart,
+    half in list order and half reversed. Every token is in one entry only and none
+    spans a space, so the line in order is the one match."""
+    lines = []
+    for _ in range(count // 2):
+        i = 3 * rng.randrange(len(tokens) // 3)
+        a, b, c = tokens[i:i + 3]
+        lines.append((SHOW + a + b" " + b + b" " + c, False))
+        lines.append((SHOW + c + b" " + b + b" " + a, True))
+    return lines
+
+
+def write_entries(list_path, tokens):
+    with open(list_path, "wb") as f:
+        for i in range(0, len(tokens) - len(tokens) % 3, 3):
+            f.write(b" ".join(tokens[i:i + 3]) + CRLF)
+
+
+def prefix_load(count):
+    """`count` distinct tokens, a 64-byte prefix and 8 hex digits, as entries of three;
+    six lines of one entry and a line of the prefix alone. The automaton's deepest
+    levels each hold every token: a build that reads each token once per level makes 64
+    passes of random reads over the list."""
+    def write(list_path, script_path):
+        prefix = letters(random.Random(19), 64)
+        tokens = [prefix + b"%08x" % i for i in range(count)]
+        write_entries(list_path, tokens)
+        lines = three_token_lines(random.Random(23), tokens, 6)
+        lines.append((SHOW + prefix, True))
+        return write_lines(script_path, lines)
+    return write
+
+
+def token_memory(count):
+    """`count` distinct random 4-byte tokens over [0-9A-Za-z] as entries of three, 5
+    bytes of list per token; 20 lines of one entry. What the load holds per token
+    beside the list is all its memory."""
+    def write(list_path, script_path):
+        rng = random.Random(29)
+        seen = {}
+        while len(seen) < count:
+            text = letters(rng, 4 * (count - len(seen)) + 4096)
+            for at in range(0, len(text), 4):
+                seen.setdefault(text[at:at + 4], None)
+                if len(seen) == count:
+                    break
+        tokens = list(seen)
+        write_entries(list_path, tokens)
+        return write_lines(script_path, three_token_lines(rng, tokens, 20))
+    return write
 
 
 CASES = [
@@ -371,6 +427,10 @@ CASES = [
          early_long_thirds),
     Case("big_automaton", "900,000 random 7-letter tokens, 50 MB of random lines",
          big_automaton),
+    Case("prefix_load", "1,500,000 tokens sharing a 64-byte prefix (110 MB list)",
+         prefix_load(1500000)),
+    Case("token_memory", "3,000,000 distinct random 4-byte tokens (15 MB list)",
+         token_memory(3000000)),
 ]
 BY_NAME = {case.name: case for case in CASES}
 

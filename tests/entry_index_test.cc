@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -127,6 +129,71 @@ TEST(EntryIndexTest, AgreesWithASetOfEntries) {
       }
     }
     ASSERT_EQ(pairs_seen, index.pair_count());
+  }
+}
+
+// The whole index against a set of triples: each first token's seconds, each pair's
+// thirds, the roles.
+void ExpectIndexOf(const EntryIndex& index, std::uint32_t tokens,
+                   const std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>>& model) {
+  std::map<std::uint32_t, std::map<std::uint32_t, std::vector<std::uint32_t>>> want;
+  std::vector<std::uint8_t> roles(tokens, 0);
+  for (const auto& [x, y, z] : model) {
+    want[x][y].push_back(z);
+    roles[x] |= EntryIndex::kFirst;
+    roles[y] |= EntryIndex::kSecond;
+    roles[z] |= EntryIndex::kThird;
+  }
+  ASSERT_EQ(index.entry_count(), model.size());
+  for (std::uint32_t a = 0; a < tokens; ++a) {
+    ASSERT_EQ(index.roles(a), roles[a]) << a;
+    std::vector<std::uint32_t> seconds;
+    for (const auto& [b, thirds] : want[a]) {
+      seconds.push_back(b);
+      const std::uint32_t pair = index.FindPair(a, b);
+      ASSERT_NE(pair, EntryIndex::kNone) << a << " " << b;
+      ASSERT_EQ(ThirdsOf(index, pair), thirds) << a << " " << b;
+    }
+    ASSERT_EQ(SecondsOf(index, a), seconds) << a;
+  }
+}
+
+// Large first-token groups, ids of many bits (so that sorting a group takes several
+// passes), entries given in any order or already grouped by first token, with repeats.
+TEST(EntryIndexTest, AgreesWithASetOfEntriesInEveryOrder) {
+  struct Shape {
+    std::uint32_t tokens;
+    std::uint32_t firsts;  // first tokens are drawn from 0 to firsts - 1
+    std::size_t entries;
+  };
+  const Shape kShapes[] = {
+      {3, 3, 3000},           // ids of two bits, groups of a thousand
+      {5000, 4, 20000},       // groups of 5,000 over ids of 13 bits: two passes of each
+      {70000, 30, 60000},     // ids of 17 bits: a key of 34
+      {100000, 50000, 6000},  // groups of one or two: insertion only
+  };
+  std::mt19937 random(21);
+  for (const Shape& shape : kShapes) {
+    std::uniform_int_distribution<std::uint32_t> id(0, shape.tokens - 1);
+    std::uniform_int_distribution<std::uint32_t> first(0, shape.firsts - 1);
+    std::vector<Entry> entries(shape.entries);
+    std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> model;
+    for (Entry& e : entries) {
+      e = {first(random), id(random), id(random)};
+      if (random() % 4 == 0) {
+        e = entries[random() % (&e - entries.data() + 1)];  // a repeat, or itself
+      }
+      model.insert({e.first, e.second, e.third});
+    }
+    for (const bool grouped : {false, true}) {
+      SCOPED_TRACE(std::to_string(shape.tokens) + " tokens, grouped " + std::to_string(grouped));
+      std::vector<Entry> given = entries;
+      if (grouped) {
+        std::stable_sort(given.begin(), given.end(),
+                         [](const Entry& x, const Entry& y) { return x.first < y.first; });
+      }
+      ExpectIndexOf(EntryIndex(std::move(given), shape.tokens), shape.tokens, model);
+    }
   }
 }
 

@@ -168,6 +168,38 @@ TEST(TokenFinderTest, AgreesWithFindOnRandomListsAndLines) {
   }
 }
 
+// Tokens that share long prefixes: chains of states with one child each, which the
+// build walks down without reading the tokens again, broken where a token ends, where
+// the tokens branch, and by a token that leaves the prefix late; some go on past the
+// deepest level.
+TEST(TokenFinderTest, AgreesWithFindOnTokensSharingLongPrefixes) {
+  std::mt19937 random(5);
+  std::string prefix(70, 'a');
+  for (char& c : prefix) {
+    c = static_cast<char>('a' + random() % 3);
+  }
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    random.seed(seed);
+    std::vector<std::string> tokens;
+    for (unsigned i = 0; i < 4 + seed % 5; ++i) {
+      std::string token = prefix.substr(0, random() % 71);
+      for (unsigned tail = random() % 3; tail != 0; --tail) {
+        token += static_cast<char>('a' + random() % 3);
+      }
+      if (random() % 4 == 0 && !token.empty()) {
+        token[random() % token.size()] = 'z';  // leaves the prefix anywhere, late too
+      }
+      tokens.push_back(token);
+    }
+    std::vector<std::string> lines = {prefix, prefix + prefix, prefix.substr(0, 40)};
+    for (std::size_t i = 0; i < 3 && i < tokens.size(); ++i) {
+      lines.push_back("x" + tokens[i] + tokens[tokens.size() - 1 - i]);
+    }
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ExpectAgreement(tokens, lines);
+  }
+}
+
 // Many distinct tokens give the automaton deep levels, dense and sparse, and groups
 // of many long tokens; the scan fills its candidates without growing them.
 TEST(TokenFinderTest, AgreesWithFindOnManyTokens) {

@@ -1,42 +1,69 @@
 #include "check/entry_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
-#include <tuple>
+#include <numeric>
 #include <vector>
 
 namespace check {
 
 namespace {
 
-bool Before(const EntryIndex::Entry& x, const EntryIndex::Entry& y) {
-  return std::tie(x.first, x.second, x.third) < std::tie(y.first, y.second, y.third);
-}
+using Key = std::uint64_t;
 
-// Sorts by (first, second, third) with three stable counting passes over the token ids,
-// the last field first: linear in the entries and the tokens, where a comparison sort
-// would not be.
-void SortEntries(std::vector<EntryIndex::Entry>& entries, std::uint32_t token_count) {
-  std::vector<EntryIndex::Entry> sorted(entries.size());
-  std::vector<std::size_t> start(std::size_t{token_count} + 1);
-  for (std::uint32_t EntryIndex::Entry::*field :
-       {&EntryIndex::Entry::third, &EntryIndex::Entry::second, &EntryIndex::Entry::first}) {
-    std::fill(start.begin(), start.end(), 0);
-    for (const EntryIndex::Entry& entry : entries) {
-      ++start[std::size_t{entry.*field} + 1];
-    }
-    for (std::size_t t = 0; t < token_count; ++t) {
-      start[t + 1] += start[t];
-    }
-    for (const EntryIndex::Entry& entry : entries) {
-      sorted[start[entry.*field]++] = entry;
-    }
-    entries.swap(sorted);
+// How many bits `value` needs.
+unsigned BitWidth(std::uint64_t value) {
+  unsigned bits = 0;
+  for (; value != 0; value >>= 1) {
+    ++bits;
   }
+  return bits;
 }
 
-bool SamePair(const EntryIndex::Entry& x, const EntryIndex::Entry& y) {
-  return x.first == y.first && x.second == y.second;
+// Sorts keys[0, size): a few by insertion, more by counting passes over the bits that
+// differ among them, least significant first, each pass taking about as many bits as
+// `size` has, at most 11 (2,048 counters, which stay in the first-level cache). Linear
+// in `size`; `buffer` must hold `size` keys.
+void SortKeys(Key* keys, std::size_t size, Key* buffer) {
+  if (size <= 32) {
+    for (std::size_t p = 1; p < size; ++p) {
+      const Key key = keys[p];
+      std::size_t q = p;
+      for (; q != 0 && keys[q - 1] > key; --q) {
+        keys[q] = keys[q - 1];
+      }
+      keys[q] = key;
+    }
+    return;
+  }
+  Key differ = 0;
+  for (std::size_t i = 1; i < size; ++i) {
+    differ |= keys[i] ^ keys[0];
+  }
+  const unsigned high = BitWidth(differ);
+  unsigned low = 0;
+  while (low < high && ((differ >> low) & 1) == 0) {
+    ++low;
+  }
+  const unsigned width = std::min(11u, BitWidth(size));
+  const Key mask = (Key{1} << width) - 1;
+  std::array<std::uint32_t, 2048> start;
+  for (unsigned shift = low; shift < high; shift += width) {
+    std::fill(start.begin(), start.begin() + (std::size_t{1} << width), 0);
+    for (std::size_t i = 0; i < size; ++i) {
+      ++start[(keys[i] >> shift) & mask];
+    }
+    std::uint32_t sum = 0;
+    for (std::size_t b = 0; b <= mask; ++b) {
+      sum += start[b];
+      start[b] = sum - start[b];
+    }
+    for (std::size_t i = 0; i < size; ++i) {
+      buffer[start[(keys[i] >> shift) & mask]++] = keys[i];
+    }
+    std::copy(buffer, buffer + size, keys);
+  }
 }
 
 // Where `id` stands in the sorted ids[begin, end), or kNone. Without branches on the
@@ -60,38 +87,114 @@ std::uint32_t Bisect(const std::vector<std::uint32_t>& ids, EntryIndex::Range ra
 }  // namespace
 
 EntryIndex::EntryIndex(std::vector<Entry>&& entries, std::uint32_t token_count)
-    : roles_(token_count, 0) {
-  SortEntries(entries, token_count);
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const Entry& x, const Entry& y) { return !Before(x, y); }),
-                entries.end());
-  std::size_t pairs = 0;
+    : roles_(token_count, 0),
+      pair_begin_(std::size_t{token_count} + 1, 0),
+      third_bits_(BitWidth(token_count == 0 ? 0 : token_count - 1)) {
+  std::vector<Key> keys = GroupByFirst(std::move(entries));
+  SortEachGroup(keys);
+  const std::size_t pairs = DropRepeats(keys);
+  BuildLists(keys, pairs);
+  CountRoles();
+}
+
+// The entries' pairs as keys, grouped by first token in the order of its id: first
+// token t's keys are [pair_begin_[t], pair_begin_[t + 1]) for now. The entries are
+// moved only when they do not come in that order already.
+std::vector<EntryIndex::Key> EntryIndex::GroupByFirst(std::vector<Entry>&& entries) {
+  bool grouped = true;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    pairs += i == 0 || !SamePair(entries[i - 1], entries[i]);
+    ++pair_begin_[std::size_t{entries[i].first} + 1];
+    grouped = grouped && (i == 0 || entries[i - 1].first <= entries[i].first);
   }
-  // Exact sizes: growth by doubling would leave up to half of each array unused.
-  pair_begin_.assign(std::size_t{token_count} + 1, 0);
+  std::vector<Key> keys(entries.size());
+  if (grouped) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      keys[i] = KeyOf(entries[i]);
+    }
+  } else {
+    // Each first token's count, then the end of its keys so far: where the next goes.
+    std::partial_sum(pair_begin_.begin(), pair_begin_.end(), pair_begin_.begin());
+    for (const Entry& e : entries) {
+      keys[pair_begin_[e.first]++] = KeyOf(e);
+    }
+    // Now pair_begin_[t] is where t's keys end, the next one's begin.
+    std::copy_backward(pair_begin_.begin(), pair_begin_.end() - 1, pair_begin_.end());
+    pair_begin_[0] = 0;
+  }
+  std::vector<Entry>().swap(entries);
+  if (grouped) {
+    std::partial_sum(pair_begin_.begin(), pair_begin_.end(), pair_begin_.begin());
+  }
+  return keys;
+}
+
+// Each first token's keys by (second, third). A first token's entries are few beside
+// the list, so the sorts stay in the processor's caches.
+void EntryIndex::SortEachGroup(std::vector<Key>& keys) const {
+  std::size_t largest = 0;
+  for (std::size_t t = 0; t + 1 < pair_begin_.size(); ++t) {
+    largest = std::max<std::size_t>(largest, pair_begin_[t + 1] - pair_begin_[t]);
+  }
+  std::vector<Key> buffer(largest);
+  for (std::size_t t = 0; t + 1 < pair_begin_.size(); ++t) {
+    SortKeys(keys.data() + pair_begin_[t], pair_begin_[t + 1] - pair_begin_[t], buffer.data());
+  }
+}
+
+// Drops the repeats of an entry, which are next to each other now, and the room they
+// took; returns the number of distinct pairs.
+std::size_t EntryIndex::DropRepeats(std::vector<Key>& keys) {
+  std::size_t kept = 0;
+  std::size_t pairs = 0;
+  std::uint32_t begin = 0;  // the group's begin, before it is moved down to `kept`
+  for (std::size_t t = 0; t + 1 < pair_begin_.size(); ++t) {
+    const std::uint32_t end = pair_begin_[t + 1];
+    pair_begin_[t] = static_cast<std::uint32_t>(kept);
+    for (std::uint32_t i = begin; i < end; ++i) {
+      if (i != begin && keys[i] == keys[i - 1]) {
+        continue;
+      }
+      pairs += i == begin || SecondOf(keys[i]) != SecondOf(keys[i - 1]);
+      keys[kept++] = keys[i];
+    }
+    begin = end;
+  }
+  pair_begin_.back() = static_cast<std::uint32_t>(kept);
+  keys.resize(kept);
+  keys.shrink_to_fit();
+  return pairs;
+}
+
+// The lists, at their exact sizes: growth by doubling would leave up to half of each
+// array unused. pair_begin_ turns from places of keys into pair ids.
+void EntryIndex::BuildLists(const std::vector<Key>& keys, std::size_t pairs) {
   seconds_.reserve(pairs);
   third_begin_.clear();
   third_begin_.reserve(pairs + 1);
-  thirds_.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
-    if (i == 0 || !SamePair(entries[i - 1], e)) {
-      ++pair_begin_[e.first + 1];
-      seconds_.push_back(e.second);
-      third_begin_.push_back(static_cast<std::uint32_t>(thirds_.size()));
+  thirds_.reserve(keys.size());
+  std::uint32_t begin = 0;
+  for (std::size_t t = 0; t + 1 < pair_begin_.size(); ++t) {
+    const std::uint32_t end = pair_begin_[t + 1];
+    pair_begin_[t] = static_cast<std::uint32_t>(seconds_.size());
+    if (begin != end) {
+      roles_[t] |= kFirst;
     }
-    thirds_.push_back(e.third);
-    roles_[e.first] |= kFirst;
-    roles_[e.second] |= kSecond;
-    roles_[e.third] |= kThird;
+    for (std::uint32_t i = begin; i < end; ++i) {
+      if (i == begin || SecondOf(keys[i]) != SecondOf(keys[i - 1])) {
+        seconds_.push_back(SecondOf(keys[i]));
+        third_begin_.push_back(static_cast<std::uint32_t>(thirds_.size()));
+        roles_[SecondOf(keys[i])] |= kSecond;
+      }
+      thirds_.push_back(ThirdOf(keys[i]));
+      roles_[ThirdOf(keys[i])] |= kThird;
+    }
+    begin = end;
   }
+  pair_begin_.back() = static_cast<std::uint32_t>(seconds_.size());
   third_begin_.push_back(static_cast<std::uint32_t>(thirds_.size()));
-  std::vector<Entry>().swap(entries);
-  for (std::size_t t = 0; t < token_count; ++t) {
-    pair_begin_[t + 1] += pair_begin_[t];
-  }
+}
+
+void EntryIndex::CountRoles() {
   for (std::uint8_t r : roles_) {
     role_counts_[0] += (r & kFirst) != 0;
     role_counts_[1] += (r & kSecond) != 0;

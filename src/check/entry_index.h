@@ -38,9 +38,12 @@ class EntryIndex {
   /// An index of no entries over no tokens.
   EntryIndex() = default;
 
-  /// Indexes `entries`, in any order and with repeats, over the tokens 0 to
-  /// `token_count` - 1, which every id in them must be below. Takes the vector (its
-  /// memory is given back before the index is built in full) and costs a sort of it.
+  /// Indexes `entries` (fewer than 2^32), in any order and with repeats, over the
+  /// tokens 0 to `token_count` - 1, which every id in them must be below. Takes the
+  /// vector (its memory is given back once its entries are grouped) and costs a few
+  /// passes over it: linear in the entries and the tokens, quicker when the entries come
+  /// grouped by first token in the order of their first appearance, as a list that
+  /// holds each character's entries together gives them.
   EntryIndex(std::vector<Entry>&& entries, std::uint32_t token_count);
 
   /// The Role bits of `token`; 0 for a token in no entry.
@@ -76,12 +79,29 @@ class EntryIndex {
   std::size_t memory_bytes() const;
 
  private:
+  // The second and third token of an entry in one number, which sorts as the pair:
+  // the second above the third's bits.
+  using Key = std::uint64_t;
+  Key KeyOf(const Entry& e) const { return Key{e.second} << third_bits_ | e.third; }
+  std::uint32_t SecondOf(Key key) const { return static_cast<std::uint32_t>(key >> third_bits_); }
+  std::uint32_t ThirdOf(Key key) const {
+    return static_cast<std::uint32_t>(key & ((Key{1} << third_bits_) - 1));
+  }
+
+  // The steps of the constructor, in order.
+  std::vector<Key> GroupByFirst(std::vector<Entry>&& entries);
+  void SortEachGroup(std::vector<Key>& keys) const;
+  std::size_t DropRepeats(std::vector<Key>& keys);
+  void BuildLists(const std::vector<Key>& keys, std::size_t pairs);
+  void CountRoles();
+
   std::vector<std::uint8_t> roles_;
   std::vector<std::uint32_t> pair_begin_{0};   // first token t's pairs: [begin[t], begin[t + 1])
   std::vector<std::uint32_t> seconds_;         // by pair id
   std::vector<std::uint32_t> third_begin_{0};  // pair p's thirds: [begin[p], begin[p + 1])
   std::vector<std::uint32_t> thirds_;
   std::uint32_t role_counts_[3] = {};  // tokens with kFirst, kSecond, kThird
+  unsigned third_bits_ = 0;            // the bits of the largest token id
 };
 
 }  // namespace check

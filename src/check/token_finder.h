@@ -14,9 +14,11 @@ namespace check {
 /// Sizes that choose between equivalent ways of finding tokens: the answers never
 /// depend on them. Tests make them small to reach every way.
 struct FinderTuning {
-  /// Most automaton states (about 13 bytes each). The automaton holds the tokens' first
-  /// K bytes for the largest K this allows (at least 1); a token longer than K is
-  /// confirmed by a search in the line from where its first K bytes were found.
+  /// Most automaton states (about 13 bytes each), a terminal (a state where a token
+  /// ends, or, at depth K, where longer tokens go on: 36 bytes more) counting as three
+  /// more. The automaton holds the tokens' first K bytes for the largest K this allows
+  /// (at least 1); a token longer than K is confirmed by a search in the line from where
+  /// its first K bytes were found.
   std::size_t max_states = std::size_t{1} << 21;
   /// Cells (4 bytes each) of the full rows of transitions that the shallowest states
   /// get, one cell per byte class and one more; deeper states search their children.

@@ -1,6 +1,7 @@
 // Builds the finder's automaton from the list's tokens.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "check/token_finder.h"
@@ -13,11 +14,45 @@ unsigned char ByteAt(std::string_view bytes, std::size_t i) {
   return static_cast<unsigned char>(bytes[i]);
 }
 
+// How many of the bytes a[from, limit) and b[from, limit) agree before the first that
+// differs; both must be at least `limit` long. Eight at a time: a long shared prefix
+// is read once, at the speed of the memory.
+std::size_t Agreeing(std::string_view a, std::string_view b, std::size_t from, std::size_t limit) {
+  std::size_t i = from;
+  for (; i + 8 <= limit; i += 8) {
+    if (std::memcmp(a.data() + i, b.data() + i, 8) != 0) {
+      break;
+    }
+  }
+  while (i < limit && a[i] == b[i]) {
+    ++i;
+  }
+  return i - from;
+}
+
+// Grows `v` to hold at least `size` elements, by half again at least, so that a run of
+// small growths costs a constant per element.
+template <typename T>
+void ReserveFor(std::vector<T>& v, std::size_t size) {
+  if (size > v.capacity()) {
+    v.reserve(std::max(size, v.capacity() + v.capacity() / 2));
+  }
+}
+
+template <typename T>
+void Free(std::vector<T>& v) {
+  std::vector<T>().swap(v);
+}
+
 }  // namespace
 
-// Builds the automaton level by level: the token ids of each state of a level lie
-// together in one array, and bucketing them by their next byte gives the next level.
-// Every step costs a constant per token byte, so the build is linear in the list.
+// Builds the automaton level by level. The tokens of every state of a level lie
+// together in one array, and sorting each state's run by the next byte gives the next
+// level; the array is permuted in place, never copied. A run whose tokens are known to
+// share their next bytes goes down that chain of single-child states without a look at
+// them, so a prefix that many tokens share is read once, not once per level. Every
+// step costs a constant per token byte below K, read at most twice, or per state:
+// the build is linear in the list.
 class TokenFinder::Builder {
  public:
   Builder(TokenFinder& finder, const FinderTuning& tuning)
@@ -36,23 +71,36 @@ class TokenFinder::Builder {
   }
 
  private:
+  // The tokens that go through one state of the level: order_[begin, end), the one
+  // that ends at the state (if any) first once the level is split. `shared` counts the
+  // levels below in which all of them go on to one child and none ends (kProbe: not
+  // yet known, worth finding out).
+  struct Span {
+    std::uint32_t begin;
+    std::uint32_t end;
+    std::uint32_t shared;
+  };
+  static constexpr std::uint32_t kProbe = 0xFFFFFFFFu;
+  // A state costs its State, its edge's byte and its output; a terminal beside its
+  // state costs about this many states.
+  static constexpr std::size_t kStateBytes = sizeof(State) + 1 + sizeof(std::uint32_t);
+  static constexpr std::size_t kTerminalCost = (sizeof(Terminal) + kStateBytes / 2) / kStateBytes;
+
   std::string_view Token(std::uint32_t id) const { return tokens_[id]; }
   std::uint32_t StateCount() const { return static_cast<std::uint32_t>(f_.child_byte_.size()); }
 
   void BuildTrie();
-  bool SplitLevel(std::size_t depth);
-  void AddChildren(std::size_t depth);
-  void SortByByte(std::uint32_t* first, std::uint32_t* last, std::size_t depth);
+  std::size_t SplitLevel(std::size_t depth);
+  std::size_t SplitRun(std::uint32_t k, std::size_t depth, bool sort);
+  std::uint32_t Shared(const Span& run, std::size_t depth) const;
+  void SortByByte(std::uint32_t begin, std::uint32_t end);
+  void AddChildren(std::size_t depth, std::size_t children);
+  Span Child(std::uint32_t begin, std::uint32_t end, bool only, std::size_t depth) const;
   void NumberTerminals();
   void ChooseDense();
   void LinkFailures();
   void BuildRow(std::uint32_t state);
   void SizeScratch();
-  // A terminal whose long tokens, if any, are appended next.
-  Terminal NewTerminal(std::uint32_t depth, std::uint32_t token) const {
-    const auto group_begin = static_cast<std::uint32_t>(f_.group_tokens_.size());
-    return {depth, kNone, token, group_begin, 0, kNone, kNone, 0, 0};
-  }
 
   TokenFinder& f_;
   const TokenTable& tokens_;
@@ -60,21 +108,20 @@ class TokenFinder::Builder {
   const std::size_t max_depth_;
   const std::size_t dense_cells_;
 
-  // The level being built: its states are level_first_ + k for k < level_count_, and
-  // the tokens that go through state k are order_[range_[k], range_[k + 1]).
+  // The level being built: state level_first_ + k has the tokens of level_[k].
   std::uint32_t level_first_ = 0;
-  std::uint32_t level_count_ = 1;
-  std::vector<std::uint32_t> order_;
-  std::vector<std::uint32_t> range_;
-  // The same tokens less those that end at the level, sorted by their next byte.
-  std::vector<std::uint32_t> next_;
-  std::vector<std::uint32_t> next_range_;
-  std::vector<std::uint32_t> buffer_;
-  std::vector<std::uint32_t> state_token_;  // the token ending at each state, or kNone
+  std::vector<Span> level_;
+  std::vector<Span> next_;
+  std::vector<std::uint32_t> order_;   // the non-empty tokens, by run
+  std::vector<unsigned char> key_;     // by place in order_: the byte the level sorts by
+  std::vector<std::uint32_t> buffer_;  // room to sort the longest run
+  std::vector<std::uint32_t> ended_;   // the token ending at each state, or kNone
+  std::size_t ended_count_ = 0;        // the states above the level where a token ends
   std::vector<std::uint32_t> level_begin_{0};
 };
 
 void TokenFinder::Builder::BuildTrie() {
+  order_.reserve(tokens_.size());
   for (std::uint32_t id = 0; id < tokens_.size(); ++id) {
     if (Token(id).empty()) {
       f_.empty_id_ = id;
@@ -82,108 +129,205 @@ void TokenFinder::Builder::BuildTrie() {
       order_.push_back(id);
     }
   }
-  range_ = {0, static_cast<std::uint32_t>(order_.size())};
+  key_.resize(order_.size());
   buffer_.resize(order_.size());
+  level_.push_back({0, static_cast<std::uint32_t>(order_.size()), 0});
   f_.child_byte_.push_back(0);
   f_.states_.push_back({0, 0});
-  state_token_.push_back(kNone);
+  ended_.push_back(kNone);
   for (std::size_t depth = 0;; ++depth) {
     level_begin_.push_back(StateCount());
-    if (!SplitLevel(depth)) {
+    const std::size_t children = SplitLevel(depth);
+    if (children == 0) {
       break;
     }
-    AddChildren(depth);
+    AddChildren(depth, children);
   }
   for (std::uint32_t s = level_first_; s < StateCount(); ++s) {
     f_.states_[s].child_begin = StateCount();
   }
   f_.states_.push_back({StateCount(), 0});
+  Free(key_);
+  Free(buffer_);
+  Free(next_);
 }
 
-// Drops the tokens that end at this level's states and sorts the rest of each state by
-// the byte at `depth`. Returns whether the next level is built: it is when tokens go
-// on, and, but for depth 1, when it keeps within max_states and max_depth.
-bool TokenFinder::Builder::SplitLevel(std::size_t depth) {
-  next_.clear();
-  next_range_.assign(std::size_t{level_count_} + 1, 0);
+// Finds the token ending at each state of the level and sorts the others of each run by
+// the byte at `depth`. Returns how many states the next level has, or 0 when it is not
+// built: when no token goes on, or, but for depth 1, when it would pass max_states (its
+// terminals counted in) or max_depth.
+std::size_t TokenFinder::Builder::SplitLevel(std::size_t depth) {
+  const bool deeper = depth == 0 || depth < max_depth_;
   std::size_t children = 0;
-  for (std::uint32_t k = 0; k < level_count_; ++k) {
-    next_range_[k] = static_cast<std::uint32_t>(next_.size());
-    for (std::uint32_t i = range_[k]; i < range_[k + 1]; ++i) {
-      const std::uint32_t id = order_[i];
-      if (Token(id).size() == depth) {
-        state_token_[level_first_ + k] = id;  // tokens are distinct: at most one
-      } else {
-        next_.push_back(id);
-      }
-    }
-    std::uint32_t* const first = next_.data() + next_range_[k];
-    std::uint32_t* const last = next_.data() + next_.size();
-    SortByByte(first, last, depth);
-    for (std::uint32_t* p = first; p != last; ++p) {
-      children += p == first || ByteAt(Token(*p), depth) != ByteAt(Token(p[-1]), depth);
-    }
+  for (std::uint32_t k = 0; k < level_.size(); ++k) {
+    children += SplitRun(k, depth, deeper);
+    ended_count_ += ended_[level_first_ + k] != kNone;
   }
-  next_range_[level_count_] = static_cast<std::uint32_t>(next_.size());
-  return !next_.empty() &&
-         (depth == 0 || (depth < max_depth_ && StateCount() + children <= max_states_));
+  // Were the next level the last, each of its states would be a terminal too.
+  const std::size_t cost = StateCount() + children + kTerminalCost * (ended_count_ + children);
+  if (children == 0 || !deeper || (depth != 0 && cost > max_states_)) {
+    return 0;
+  }
+  return children;
 }
 
-// Gives every state of the level one child per distinct next byte, in byte order.
-void TokenFinder::Builder::AddChildren(std::size_t depth) {
-  std::vector<std::uint32_t> child_range;
-  for (std::uint32_t k = 0; k < level_count_; ++k) {
-    f_.states_[level_first_ + k].child_begin = StateCount();
-    for (std::uint32_t i = next_range_[k]; i < next_range_[k + 1]; ++i) {
-      const unsigned char byte = ByteAt(Token(next_[i]), depth);
-      if (i == next_range_[k] || byte != f_.child_byte_.back()) {
-        f_.child_byte_.push_back(byte);
-        f_.states_.push_back({0, 0});
-        state_token_.push_back(kNone);
-        child_range.push_back(i);
-      }
+// One run of SplitLevel; returns its number of children (when sorted).
+std::size_t TokenFinder::Builder::SplitRun(std::uint32_t k, std::size_t depth, bool sort) {
+  Span& run = level_[k];
+  if (run.shared == kProbe) {
+    run.shared = Shared(run, depth);
+  }
+  if (run.shared != 0) {
+    return 1;
+  }
+  const std::uint32_t state = level_first_ + k;
+  std::uint32_t ended = kNone;  // tokens are distinct: at most one ends here
+  for (std::uint32_t i = run.begin; i < run.end; ++i) {
+    const std::string_view token = Token(order_[i]);
+    if (token.size() == depth) {
+      ended = i;
+    } else {
+      key_[i] = ByteAt(token, depth);
     }
   }
-  child_range.push_back(static_cast<std::uint32_t>(next_.size()));
-  level_first_ += level_count_;
-  level_count_ = StateCount() - level_first_;
-  order_.swap(next_);
-  range_.swap(child_range);
+  std::uint32_t begin = run.begin;
+  if (ended != kNone) {
+    ended_[state] = order_[ended];
+    std::swap(order_[ended], order_[begin]);
+    key_[ended] = key_[begin];
+    ++begin;
+  }
+  if (!sort || begin == run.end) {
+    return 0;
+  }
+  SortByByte(begin, run.end);
+  std::size_t children = 1;
+  for (std::uint32_t i = begin + 1; i < run.end; ++i) {
+    children += key_[i] != key_[i - 1];
+  }
+  return children;
+}
+
+// How many levels below `depth` all tokens of the run go on to one child without one
+// ending: their common bytes from `depth`, short of the shortest token's end. Needs
+// no more than max_depth, the deepest level there is.
+std::uint32_t TokenFinder::Builder::Shared(const Span& run, std::size_t depth) const {
+  const std::string_view first = Token(order_[run.begin]);
+  std::size_t limit = std::min(first.size(), std::max(max_depth_, depth + 1));
+  for (std::uint32_t i = run.begin + 1; i < run.end && limit > depth; ++i) {
+    const std::string_view token = Token(order_[i]);
+    limit = std::min(limit, token.size());
+    limit = depth + Agreeing(first, token, depth, limit);
+  }
+  // Short of the shortest token's end: the state where it ends is split as any other.
+  return static_cast<std::uint32_t>(std::min<std::size_t>(limit - depth, kProbe - 1));
 }
 
 // Small runs by insertion, larger ones by counting: linear in the run either way.
-void TokenFinder::Builder::SortByByte(std::uint32_t* first, std::uint32_t* last,
-                                      std::size_t depth) {
-  const std::size_t size = static_cast<std::size_t>(last - first);
-  if (size <= 32) {
-    for (std::uint32_t* p = first + (size != 0); p < last; ++p) {
-      const std::uint32_t id = *p;
-      const unsigned char key = ByteAt(Token(id), depth);
-      std::uint32_t* q = p;
-      for (; q != first && ByteAt(Token(q[-1]), depth) > key; --q) {
-        *q = q[-1];
+void TokenFinder::Builder::SortByByte(std::uint32_t begin, std::uint32_t end) {
+  std::uint32_t* const ids = order_.data();
+  unsigned char* const keys = key_.data();
+  if (end - begin <= 32) {
+    for (std::uint32_t p = begin + 1; p < end; ++p) {
+      const std::uint32_t id = ids[p];
+      const unsigned char key = keys[p];
+      std::uint32_t q = p;
+      for (; q != begin && keys[q - 1] > key; --q) {
+        ids[q] = ids[q - 1];
+        keys[q] = keys[q - 1];
       }
-      *q = id;
+      ids[q] = id;
+      keys[q] = key;
     }
     return;
   }
   std::array<std::uint32_t, 257> start{};
-  for (const std::uint32_t* p = first; p != last; ++p) {
-    ++start[ByteAt(Token(*p), depth) + 1u];
+  for (std::uint32_t i = begin; i < end; ++i) {
+    ++start[keys[i] + 1u];
   }
   for (std::size_t b = 1; b < start.size(); ++b) {
     start[b] += start[b - 1];
   }
-  for (const std::uint32_t* p = first; p != last; ++p) {
-    buffer_[start[ByteAt(Token(*p), depth)]++] = *p;
+  for (std::uint32_t i = begin; i < end; ++i) {
+    buffer_[start[keys[i]]++] = ids[i];
   }
-  std::copy(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(size), first);
+  std::copy(buffer_.begin(), buffer_.begin() + (end - begin), ids + begin);
+  // start[b] is now where byte b's tokens end.
+  std::uint32_t i = begin;
+  for (std::size_t b = 0; b < 256; ++b) {
+    std::fill(keys + i, keys + begin + start[b], static_cast<unsigned char>(b));
+    i = begin + start[b];
+  }
+}
+
+// The run of a new state at depth `depth` + 1: a lone token goes on alone to its end,
+// and the only child of its parent may well have more such levels below it.
+TokenFinder::Builder::Span TokenFinder::Builder::Child(std::uint32_t begin, std::uint32_t end,
+                                                       bool only, std::size_t depth) const {
+  if (end - begin == 1) {
+    const std::size_t below = std::min(Token(order_[begin]).size() - depth - 1, max_depth_);
+    return {begin, end, static_cast<std::uint32_t>(std::min<std::size_t>(below, kProbe - 1))};
+  }
+  return {begin, end, only ? kProbe : 0};
+}
+
+// Gives every state of the level one child per distinct next byte, in byte order.
+void TokenFinder::Builder::AddChildren(std::size_t depth, std::size_t children) {
+  ReserveFor(f_.child_byte_, StateCount() + children);
+  ReserveFor(f_.states_, StateCount() + children + 1);  // and the one past the last
+  ReserveFor(ended_, StateCount() + children);
+  next_.clear();
+  next_.reserve(children);
+  for (std::uint32_t k = 0; k < level_.size(); ++k) {
+    const Span& run = level_[k];
+    f_.states_[level_first_ + k].child_begin = StateCount();
+    if (run.shared != 0) {
+      f_.child_byte_.push_back(ByteAt(Token(order_[run.begin]), depth));
+      next_.push_back({run.begin, run.end, run.shared - 1});
+    } else {
+      const std::uint32_t begin = run.begin + (ended_[level_first_ + k] != kNone);
+      for (std::uint32_t i = begin; i < run.end;) {
+        std::uint32_t j = i + 1;
+        while (j < run.end && key_[j] == key_[i]) {
+          ++j;
+        }
+        f_.child_byte_.push_back(key_[i]);
+        next_.push_back(Child(i, j, i == begin && j == run.end, depth));
+        i = j;
+      }
+    }
+  }
+  f_.states_.resize(f_.child_byte_.size(), {0, 0});
+  ended_.resize(f_.child_byte_.size(), kNone);
+  level_first_ += static_cast<std::uint32_t>(level_.size());
+  level_.swap(next_);
 }
 
 // Terminals in state order: a state where a token ends, and, on the last level, a state
-// with tokens going on behind it (a group).
+// with tokens going on behind it (a group). Every array is sized before it is filled.
 void TokenFinder::Builder::NumberTerminals() {
   const std::uint32_t states = StateCount();
+  // The groups' tokens, in state order, to the front of order_, which becomes
+  // group_tokens_.
+  std::size_t terminals = 0;
+  for (std::uint32_t s = 0; s < level_first_; ++s) {
+    terminals += ended_[s] != kNone;
+  }
+  std::uint32_t grouped = 0;
+  for (std::uint32_t k = 0; k < level_.size(); ++k) {
+    const Span& run = level_[k];
+    const std::uint32_t begin = run.begin + (ended_[level_first_ + k] != kNone);
+    terminals += ended_[level_first_ + k] != kNone || begin != run.end;
+    const std::uint32_t size = run.end - begin;
+    std::copy(order_.begin() + begin, order_.begin() + run.end, order_.begin() + grouped);
+    level_[k] = {grouped, grouped + size, 0};
+    grouped += size;
+  }
+  order_.resize(grouped);
+  order_.shrink_to_fit();
+  f_.group_tokens_.swap(order_);
+  f_.terminals_.reserve(terminals + 1);
+  f_.slot_group_.resize(grouped);
   f_.token_ref_.assign(tokens_.size(), kNone);
   f_.output_.assign(states, kNone);
   std::uint32_t depth = 0;
@@ -191,30 +335,29 @@ void TokenFinder::Builder::NumberTerminals() {
     while (s >= level_begin_[depth + 1]) {
       ++depth;
     }
-    const bool last_level = s >= level_first_;
-    const std::uint32_t k = s - level_first_;
-    const bool group = last_level && next_range_[k] != next_range_[k + 1];
-    if (state_token_[s] == kNone && !group) {
+    const Span* group = s >= level_first_ ? &level_[s - level_first_] : nullptr;
+    if (ended_[s] == kNone && (group == nullptr || group->begin == group->end)) {
       continue;
     }
     const auto terminal = static_cast<std::uint32_t>(f_.terminals_.size());
     f_.output_[s] = terminal;
-    f_.terminals_.push_back(NewTerminal(depth, state_token_[s]));
-    if (state_token_[s] != kNone) {
-      f_.token_ref_[state_token_[s]] = terminal;
+    // Groups are on the last level only: the terminals above it have none.
+    const std::uint32_t group_begin = group != nullptr ? group->begin : 0;
+    f_.terminals_.push_back({depth, kNone, ended_[s], group_begin, 0, kNone, kNone, 0, 0});
+    if (ended_[s] != kNone) {
+      f_.token_ref_[ended_[s]] = terminal;
     }
-    if (group) {
-      for (std::uint32_t i = next_range_[k]; i < next_range_[k + 1]; ++i) {
-        f_.token_ref_[next_[i]] = kLong | static_cast<std::uint32_t>(f_.group_tokens_.size());
-        f_.group_tokens_.push_back(next_[i]);
-        f_.slot_group_.push_back(terminal);
+    if (group != nullptr) {
+      for (std::uint32_t g = group->begin; g < group->end; ++g) {
+        f_.token_ref_[f_.group_tokens_[g]] = kLong | g;
+        f_.slot_group_[g] = terminal;
       }
     }
   }
-  f_.terminals_.push_back(NewTerminal(0, kNone));  // ends the last group
-  std::vector<std::uint32_t>().swap(state_token_);
-  std::vector<std::uint32_t>().swap(order_);
-  std::vector<std::uint32_t>().swap(buffer_);
+  f_.terminals_.push_back(
+      {0, kNone, kNone, grouped, 0, kNone, kNone, 0, 0});  // ends the last group
+  Free(ended_);
+  Free(level_);
 }
 
 // Bytes on no edge share class 0. Dense rows go to every state of the shallowest
@@ -276,12 +419,10 @@ void TokenFinder::Builder::BuildRow(std::uint32_t state) {
 }
 
 void TokenFinder::Builder::SizeScratch() {
-  // Vectors grown by doubling give back their slack.
+  // The vectors grown level by level give back their slack; the others were sized
+  // exactly.
   f_.states_.shrink_to_fit();
   f_.child_byte_.shrink_to_fit();
-  f_.terminals_.shrink_to_fit();
-  f_.group_tokens_.shrink_to_fit();
-  f_.slot_group_.shrink_to_fit();
   f_.memo_stamp_.assign(f_.group_tokens_.size(), 0);
   f_.memo_first_.assign(f_.group_tokens_.size(), 0);
   f_.candidates_.reserve(tokens_.size());
