@@ -1,5 +1,7 @@
-// Helpers shared by the fuzz targets: reading fuzzer bytes through the tool's own
-// readers, and a check that turns any broken invariant into a crash libFuzzer records.
+// Helpers shared by the fuzz targets: the input's split into tuning and text, reading
+// fuzzer bytes through the tool's own readers, and a check that turns any broken
+// invariant into a crash libFuzzer records. The plain model of text reading is the
+// unit tests' own (test_util.h).
 #pragma once
 
 #include <cstddef>
@@ -41,6 +43,25 @@ inline std::string Fold(std::string_view bytes, unsigned letters) {
   return folded;
 }
 
+/// The input of the matcher and finder targets: the first byte, which picks the
+/// target's tuning, into `pick`, and the rest into `rest`, folded onto two or three
+/// letters in two inputs of three (by the rest's length), which makes tokens overlap
+/// and repeat. The fold depends on the folded bytes alone, so an input written by hand
+/// as a tuning byte and a text folds as that text's length says. False for an empty
+/// input.
+inline bool TuningAndText(const std::uint8_t* data, std::size_t size, std::uint8_t& pick,
+                          std::string& rest) {
+  if (size == 0) {
+    return false;
+  }
+  pick = data[0];
+  rest = Bytes(data + 1, size - 1);
+  if (const unsigned letters = rest.size() % 3; letters != 0) {
+    rest = Fold(rest, letters + 1);
+  }
+  return true;
+}
+
 /// Loads list text as list.txt would be loaded, the source handing out at most
 /// `piece` bytes per read.
 inline check::PictureList Load(const std::string& raw, std::size_t piece = 1 << 20) {
@@ -63,21 +84,6 @@ inline bool SameTable(const check::PictureList& a, const check::PictureList& b) 
     }
   }
   return true;
-}
-
-/// The bytes a file delivers under text-mode reading: cut at the first Ctrl-Z, every
-/// CR dropped. Written here without the tool's reader, as the reference.
-inline std::string ReadAsText(std::string_view raw) {
-  std::string text;
-  for (char byte : raw) {
-    if (byte == '\x1a') {
-      break;
-    }
-    if (byte != '\r') {
-      text += byte;
-    }
-  }
-  return text;
 }
 
 }  // namespace fuzz_util

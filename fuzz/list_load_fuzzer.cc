@@ -23,7 +23,7 @@ bool IsSeparator(char byte) {
 
 // The list rules read plainly: split the text at whitespace, group the tokens in threes.
 PictureList ReferenceLoad(const std::string& raw) {
-  std::string text = fuzz_util::ReadAsText(raw);
+  std::string text = testing_util::ReadAsText(raw);
   std::vector<std::string> tokens;
   std::string token;
   for (char byte : text) {

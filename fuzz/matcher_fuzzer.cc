@@ -128,14 +128,12 @@ void Compare(const PictureList& list, const std::vector<std::string>& lines,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) {
+  std::uint8_t pick;
+  std::string input;
+  if (!fuzz_util::TuningAndText(data, size, pick, input)) {
     return 0;
   }
-  const check::MatcherTuning tuning = TuningOf(data[0]);
-  std::string input = fuzz_util::Bytes(data + 1, size - 1);
-  if (unsigned letters = input.size() % 3; letters != 0) {
-    input = fuzz_util::Fold(input, letters + 1);
-  }
+  const check::MatcherTuning tuning = TuningOf(pick);
   PictureList list = fuzz_util::Load(input);
   std::size_t cut = input.find('\x1a');
   const std::vector<std::string> lines =

@@ -60,7 +60,7 @@ bool Holds(std::string_view text, std::string_view part) {
 
 // The lines of the script's text, each cut at its first zero byte.
 std::vector<std::string> ReferenceLines(const std::string& script) {
-  std::string text = fuzz_util::ReadAsText(script);
+  std::string text = testing_util::ReadAsText(script);
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -96,7 +96,7 @@ std::string ReferenceNote(const std::string& script) {
       return "";
     }
   }
-  const std::string text = fuzz_util::ReadAsText(script);
+  const std::string text = testing_util::ReadAsText(script);
   if (Holds(text, "\xE3\x82\xAD\xE3\x83\xA3\xE3\x83\xA9")) {
     return std::string(console::kSavedAsUtf8) + "\r\n";
   }

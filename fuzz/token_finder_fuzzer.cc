@@ -1,5 +1,6 @@
-// The token finder, differential: every query about every token at every position,
-// against a plain search of the line, under a tuning the input picks.
+// The token finder, differential: every query about every token at every position, the
+// positions in rising, falling and repeated order, against a plain search of the line,
+// under a tuning the input picks.
 //
 // The first byte picks the tuning (how deep the automaton goes, how many dense rows,
 // whether the line count starts just before its wrap, which lines are searched
@@ -61,10 +62,19 @@ void Compare(TokenFinder& finder, const check::TokenTable& table, std::string_vi
     const std::size_t first = line.find(token);
     Require(first == npos || listed[id] == 1, "every token that occurs is a candidate");
     Require(finder.First(id) == first, "First is the first start");
-    for (std::size_t p = 0; p <= line.size() + 1; ++p) {
+    // Positions rising, then falling with each asked twice: what the finder remembers
+    // of one query must not answer another wrongly, whichever came first.
+    const auto ask = [&](std::size_t p) {
       const std::size_t next = p >= line.size() ? npos : line.find(token, p + 1);
       Require(finder.NextAfter(id, p) == next, "NextAfter is the next start");
       Require(finder.StartsAfter(id, p) == (next != npos), "StartsAfter says whether one is");
+    };
+    for (std::size_t p = 0; p <= line.size() + 1; ++p) {
+      ask(p);
+    }
+    for (std::size_t p = line.size() + 2; p-- > 0;) {
+      ask(p);
+      ask(p);
     }
   }
 }
@@ -72,14 +82,12 @@ void Compare(TokenFinder& finder, const check::TokenTable& table, std::string_vi
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) {
+  std::uint8_t pick;
+  std::string input;
+  if (!fuzz_util::TuningAndText(data, size, pick, input)) {
     return 0;
   }
-  const check::FinderTuning tuning = PickTuning(data[0]);
-  std::string input = fuzz_util::Bytes(data + 1, size - 1);
-  if (const unsigned letters = size % 3; letters != 0) {
-    input = fuzz_util::Fold(input, letters + 1);
-  }
+  const check::FinderTuning tuning = PickTuning(pick);
   const std::size_t cut = input.find('\x1a');
   const std::string_view all(input);
   check::TokenTable table;

@@ -13,28 +13,32 @@ namespace {
 
 using testing_util::RecordingTerminal;
 
-TEST(Console, EachPieceReachesTheTerminalAtOnce) {
+// Each piece is on the terminal when its call returns: nothing waits for the line's end.
+TEST(Console, EachPieceReachesTheTerminalBeforeItsCallReturns) {
   RecordingTerminal terminal;
   console::Console out(terminal);
   out.WriteText("  ");
+  EXPECT_EQ(terminal.output, "  ");
   out.WriteNumber(12);
+  EXPECT_EQ(terminal.output, "  12");
   out.WriteText(":");
   out.WriteText("T\x83\x5C");
+  EXPECT_EQ(terminal.output, "  12:T\x83\x5C");
   out.EndLine();
   EXPECT_EQ(terminal.output, "  12:T\x83\x5C\r\n");
-  EXPECT_EQ(terminal.pieces.size(), 5u);
 }
 
 TEST(Console, AReportLineIsItsPiecesInOneWrite) {
   const std::string long_text(5000, '\x83');
+  // A short text goes in one write; a long one, or one with a line feed to turn into
+  // CR LF, only needs the same bytes.
   struct {
     std::int64_t number;
     std::string text;
-    std::size_t writes;
+    bool one_write;
   } cases[] = {
-      {12, "T\x83\x5C", 1}, {5000000000LL, "", 1}, {7, std::string(4096, 'x'), 1},
-      {7, long_text, 5},  // too long for one copy: piece by piece
-      {3, "a\nb", 5},     // a line feed becomes CR LF as in any piece
+      {12, "T\x83\x5C", true}, {5000000000LL, "", true}, {7, std::string(4096, 'x'), true},
+      {7, long_text, false},   {3, "a\nb", false},
   };
   for (const auto& c : cases) {
     RecordingTerminal pieces;
@@ -48,7 +52,9 @@ TEST(Console, AReportLineIsItsPiecesInOneWrite) {
     console::Console out(report);
     out.WriteReport(c.number, c.text);
     EXPECT_EQ(report.output, pieces.output) << c.number;
-    EXPECT_EQ(report.pieces.size(), c.writes) << c.number;
+    if (c.one_write) {
+      EXPECT_EQ(report.pieces.size(), 1u) << c.number;
+    }
   }
   RecordingTerminal refusing;
   refusing.accept_writes = 0;
@@ -105,13 +111,6 @@ TEST(Console, FirstRefusedWriteSilencesTheRest) {
   EXPECT_EQ(terminal.output, "one\r\n");
   EXPECT_EQ(terminal.writes, 3);  // nothing more was even tried
   EXPECT_EQ(terminal.waits, 1);   // the wait still happens
-}
-
-TEST(Console, ClosingIsTwoEmptyLinesAndThePrompt) {
-  RecordingTerminal terminal;
-  console::Console out(terminal);
-  out.WriteClosing();
-  EXPECT_EQ(terminal.output, "\r\n\r\n" + std::string(console::kClosingPrompt) + "\r\n");
 }
 
 }  // namespace

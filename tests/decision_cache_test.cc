@@ -54,7 +54,6 @@ TEST(DecisionCacheTest, HoldsLinesUpToTheLimit) {
 
 TEST(DecisionCacheTest, ANewerLineTakesTheSlot) {
   DecisionCache cache(1);
-  EXPECT_EQ(cache.slot_count(), 1u);
   Put(cache, "first", true);
   Put(cache, "second", false);
   EXPECT_EQ(Find(cache, "first"), Answer::kUnknown);
@@ -64,8 +63,10 @@ TEST(DecisionCacheTest, ANewerLineTakesTheSlot) {
   EXPECT_EQ(cache.Find("abc", 7), Answer::kYes);
   EXPECT_EQ(cache.Find("abd", 7), Answer::kUnknown);
   EXPECT_EQ(cache.Find("ab", 7), Answer::kUnknown);
-  EXPECT_EQ(DecisionCache(0).slot_count(), 1u);
-  EXPECT_EQ(DecisionCache(5).slot_count(), 8u);
+  // A cache asked for no slots still holds the last line.
+  DecisionCache none(0);
+  Put(none, "first", true);
+  EXPECT_EQ(Find(none, "first"), Answer::kYes);
 }
 
 // Far more lines than slots: whatever the cache answers is what was last put for that

@@ -13,7 +13,7 @@
 namespace check {
 namespace {
 
-using Entry = EntryIndex::Entry;
+using EntryIds = EntryIndex::EntryIds;
 
 // The ids `get` gives for each place of `range`, in order.
 template <typename Get>
@@ -91,9 +91,9 @@ TEST(EntryIndexTest, AgreesWithASetOfEntries) {
   for (int round = 0; round < 50; ++round) {
     const std::uint32_t tokens = 1 + round % 12;
     std::uniform_int_distribution<std::uint32_t> id(0, tokens - 1);
-    std::vector<Entry> entries(std::uniform_int_distribution<std::size_t>(0, 200)(random));
+    std::vector<EntryIds> entries(std::uniform_int_distribution<std::size_t>(0, 200)(random));
     std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> model;
-    for (Entry& e : entries) {
+    for (EntryIds& e : entries) {
       e = {id(random), id(random), id(random)};
       model.insert({e.first, e.second, e.third});
     }
@@ -176,9 +176,9 @@ TEST(EntryIndexTest, AgreesWithASetOfEntriesInEveryOrder) {
   for (const Shape& shape : kShapes) {
     std::uniform_int_distribution<std::uint32_t> id(0, shape.tokens - 1);
     std::uniform_int_distribution<std::uint32_t> first(0, shape.firsts - 1);
-    std::vector<Entry> entries(shape.entries);
+    std::vector<EntryIds> entries(shape.entries);
     std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> model;
-    for (Entry& e : entries) {
+    for (EntryIds& e : entries) {
       e = {first(random), id(random), id(random)};
       if (random() % 4 == 0) {
         e = entries[random() % (&e - entries.data() + 1)];  // a repeat, or itself
@@ -187,10 +187,10 @@ TEST(EntryIndexTest, AgreesWithASetOfEntriesInEveryOrder) {
     }
     for (const bool grouped : {false, true}) {
       SCOPED_TRACE(std::to_string(shape.tokens) + " tokens, grouped " + std::to_string(grouped));
-      std::vector<Entry> given = entries;
+      std::vector<EntryIds> given = entries;
       if (grouped) {
         std::stable_sort(given.begin(), given.end(),
-                         [](const Entry& x, const Entry& y) { return x.first < y.first; });
+                         [](const EntryIds& x, const EntryIds& y) { return x.first < y.first; });
       }
       ExpectIndexOf(EntryIndex(std::move(given), shape.tokens), shape.tokens, model);
     }
@@ -199,8 +199,8 @@ TEST(EntryIndexTest, AgreesWithASetOfEntriesInEveryOrder) {
 
 TEST(EntryIndexTest, MemoryFollowsDistinctEntriesNotRepeats) {
   // 1000 pairs of three thirds each, over 5000 tokens; then each entry ten times.
-  std::vector<Entry> once;
-  std::vector<Entry> many;
+  std::vector<EntryIds> once;
+  std::vector<EntryIds> many;
   for (std::uint32_t i = 0; i < 1000; ++i) {
     for (std::uint32_t k = 0; k < 3; ++k) {
       once.push_back({i, i + 1000, 2000 + 3 * i + k});

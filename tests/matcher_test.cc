@@ -210,9 +210,10 @@ TEST(Matcher, AgreesWithThePlainChainOnRandomInput) {
   EXPECT_LT(matched, decided * 9 / 10);
 }
 
-// A large list (more than 64 third tokens: several words of bits per pair) must not
-// change the answers: every entry still matches its own line, and
-// lines that mix two entries' tokens do not.
+// A large list (70 third tokens per pair, far more than a line's candidates, so that a
+// pair's thirds are looked up by bisection rather than walked) must not change the
+// answers: every entry still matches its own line, and lines whose three tokens are
+// each in some entry but not together in one do not.
 TEST(Matcher, LargeListMatchesEveryEntryAndNothingElse) {
   PictureList list;
   for (int n = 0; n < 40; ++n) {

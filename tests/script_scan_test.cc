@@ -116,36 +116,9 @@ std::string Scan(const std::string& raw, const PictureList& list, std::size_t pi
   return terminal.output;
 }
 
-TEST(ScanScript, ReportsUnmatchedDisplayLinesWithTheirNumbers) {
-  PictureList list = {{"a", "b", "c"}};
-  std::string raw = "talk\r\n" + kDisplay + " a b c\r\n" + kDisplay + " c b a\r\n" + kErase +
-                    " z\r\n\r\n" + kDisplay + " a b";
-  EXPECT_EQ(Scan(raw, list), "  3:" + kDisplay +
-                                 " c b a\r\n"
-                                 "  6:" +
-                                 kDisplay + " a b\r\n");
-}
-
-TEST(ScanScript, EmptyListReportsEveryDisplayLine) {
-  std::string raw = kDisplay + "\n" + kErase + "\nx\n" + kDisplay + " y\n";
-  EXPECT_EQ(Scan(raw, {}), "  1:" + kDisplay + "\r\n  4:" + kDisplay + " y\r\n");
-}
-
-TEST(ScanScript, ReportsAFaultyLineAfterAVeryLongOne) {
-  std::string long_line = kDisplay + std::string(5000 - kDisplay.size(), 'q');
-  std::string raw = long_line + "\n" + kDisplay + " late\n";
-  EXPECT_EQ(Scan(raw, {}), "  1:" + long_line + "\r\n  2:" + kDisplay + " late\r\n");
-}
-
 TEST(ScanScript, EndsWithoutAMessageAtALineThatDoesNotFitInMemory) {
   std::string raw = kDisplay + " 1\n" + kDisplay + std::string(200, 'q') + "\n" + kDisplay + " 3\n";
   EXPECT_EQ(Scan(raw, {}, 16, 100), "  1:" + kDisplay + " 1\r\n");
-}
-
-TEST(ScanScript, PrintsTheLineTextOnlyUpToItsZeroByte) {
-  std::string raw = kDisplay + " ok" + std::string(1, '\0') + "hidden\n" + "x" +
-                    std::string(1, '\0') + kDisplay + "\n" + kDisplay + " 3\n";
-  EXPECT_EQ(Scan(raw, {}), "  1:" + kDisplay + " ok\r\n  3:" + kDisplay + " 3\r\n");
 }
 
 const std::string kUtf8(check::kUtf8DisplayMarker);
@@ -157,14 +130,8 @@ const std::string kUtf16Note = std::string(console::kSavedAsUtf16) + "\r\n";
 // The whole scan against a plain model of the rules: cut at Ctrl-Z, drop every CR, split
 // at LF, cut each line at its zero byte, test the markers, try every entry. When no line
 // text holds the display marker, the whole text is searched for its foreign forms.
-std::string Model(std::string raw, const PictureList& list) {
-  raw = raw.substr(0, raw.find('\x1a'));
-  std::string text;
-  for (char c : raw) {
-    if (c != '\r') {
-      text += c;
-    }
-  }
+std::string Model(const std::string& raw, const PictureList& list) {
+  const std::string text = testing_util::ReadAsText(raw);
   std::string out;
   std::size_t number = 0;
   bool marked = false;
@@ -192,39 +159,67 @@ std::string Model(std::string raw, const PictureList& list) {
   return out;
 }
 
-TEST(ScanScript, EndsWithANoteForAScriptThatHoldsTheMarkerOnlyInAnotherEncoding) {
+// The report of hand-made scripts, each also checked against the plain model, in
+// reads of every size.
+TEST(ScanScript, ReportsTheUnmatchedDisplayLinesAndTheNoteOnTheEncoding) {
   const std::size_t chunk = check::TextReader::kChunkSize;
   const std::string zero(1, '\0');
+  const PictureList abc = {{"a", "b", "c"}};
+  const std::string long_line = kDisplay + std::string(5000 - kDisplay.size(), 'q');
   struct {
     const char* what;
+    PictureList list;
     std::string raw;
     std::string output;
   } cases[] = {
-      {"UTF-8", kUtf8 + " a\r\n", kUtf8Note},
-      {"UTF-16 LE: the CR of CR LF dropped shifts the bytes by one",
+      // Report lines.
+      {"unmatched display lines with their numbers", abc,
+       "talk\r\n" + kDisplay + " a b c\r\n" + kDisplay + " c b a\r\n" + kErase + " z\r\n\r\n" +
+           kDisplay + " a b",
+       "  3:" + kDisplay + " c b a\r\n  6:" + kDisplay + " a b\r\n"},
+      {"an empty list reports every display line",
+       {},
+       kDisplay + "\n" + kErase + "\nx\n" + kDisplay + " y\n",
+       "  1:" + kDisplay + "\r\n  4:" + kDisplay + " y\r\n"},
+      {"a faulty line after a very long one",
+       {},
+       long_line + "\n" + kDisplay + " late\n",
+       "  1:" + long_line + "\r\n  2:" + kDisplay + " late\r\n"},
+      {"long registered lines pass, one of them longer than a chunk", abc,
+       kDisplay + " a " + std::string(5000, 'q') + " b c\n" + kDisplay + " a " +
+           std::string(chunk, 'r') + " b c\n" + kDisplay + " c b a\n",
+       "  3:" + kDisplay + " c b a\r\n"},
+      {"the line text only up to its zero byte",
+       {},
+       kDisplay + " ok" + zero + "hidden\nx" + zero + kDisplay + "\n" + kDisplay + " 3\n",
+       "  1:" + kDisplay + " ok\r\n  3:" + kDisplay + " 3\r\n"},
+      // The note for a script that holds the marker only in another encoding.
+      {"UTF-8", abc, kUtf8 + " a\r\n", kUtf8Note},
+      {"UTF-16 LE: the CR of CR LF dropped shifts the bytes by one", abc,
        "\xFF\xFE" + kUtf16Le + " \0\r\0\n\0" + kUtf16Le + "\r\0\n\0", kUtf16Note},
-      {"UTF-16 BE", "\xFE\xFF" + kUtf16Be + "\0\r\0\n", kUtf16Note},
-      {"UTF-8 wins over UTF-16", kUtf16Le + "\n" + kUtf8 + "\n" + kUtf16Be, kUtf8Note},
-      {"a Shift-JIS display line decides", kUtf8 + "\n" + kDisplay + " a b c\n", ""},
-      {"a Shift-JIS erase line decides", kUtf16Le + "\n" + kErase + "\n", ""},
-      {"a Shift-JIS marker after a zero byte does not", "x" + zero + kDisplay + "\n" + kUtf8,
+      {"UTF-16 BE", abc, "\xFE\xFF" + kUtf16Be + "\0\r\0\n", kUtf16Note},
+      {"UTF-8 wins over UTF-16", abc, kUtf16Le + "\n" + kUtf8 + "\n" + kUtf16Be, kUtf8Note},
+      {"a Shift-JIS display line decides", abc, kUtf8 + "\n" + kDisplay + " a b c\n", ""},
+      {"a Shift-JIS erase line decides", abc, kUtf16Le + "\n" + kErase + "\n", ""},
+      {"a Shift-JIS marker after a zero byte does not", abc, "x" + zero + kDisplay + "\n" + kUtf8,
        kUtf8Note},
-      {"a form after a zero byte counts", "x" + zero + kUtf8 + "\n", kUtf8Note},
-      {"a form after Ctrl-Z does not", "x\x1a" + kUtf8, ""},
-      {"a CR inside a form is dropped", kUtf8.substr(0, 5) + "\r" + kUtf8.substr(5), kUtf8Note},
-      {"an LF inside a form breaks it", kUtf8.substr(0, 5) + "\n" + kUtf8.substr(5), ""},
-      {"a form across the edge of two chunks",
+      {"a form after a zero byte counts", abc, "x" + zero + kUtf8 + "\n", kUtf8Note},
+      {"a form after Ctrl-Z does not", abc, "x\x1a" + kUtf8, ""},
+      {"a CR inside a form is dropped", abc, kUtf8.substr(0, 5) + "\r" + kUtf8.substr(5),
+       kUtf8Note},
+      {"an LF inside a form breaks it", abc, kUtf8.substr(0, 5) + "\n" + kUtf8.substr(5), ""},
+      {"a form across the edge of two chunks", abc,
        std::string(chunk - 20, 'x') + "\n" + std::string(15, 'y') + kUtf8 + "\n", kUtf8Note},
-      {"a form in a line longer than a chunk, after its zero byte",
+      {"a form in a line longer than a chunk, after its zero byte", abc,
        std::string(chunk, 'x') + zero + std::string(2 * chunk, 'y') + kUtf16Be + "\nz\n",
        kUtf16Note},
-      {"a Shift-JIS display line after a long one still decides",
+      {"a Shift-JIS display line after a long one still decides", abc,
        std::string(2 * chunk, 'x') + kUtf8 + "\n" + kDisplay + " a b c\n", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Model(c.raw, {{"a", "b", "c"}}), c.output) << c.what;
+    EXPECT_EQ(Model(c.raw, c.list), c.output) << c.what;
     for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
-      EXPECT_EQ(Scan(c.raw, {{"a", "b", "c"}}, piece), c.output) << c.what << ", piece " << piece;
+      EXPECT_EQ(Scan(c.raw, c.list, piece), c.output) << c.what << ", piece " << piece;
     }
   }
 }

@@ -1,4 +1,5 @@
-// Helpers shared by the unit tests: in-memory files and a recording terminal.
+// Helpers shared by the unit tests and the fuzz targets: in-memory files, a recording
+// terminal and the plain model of text reading.
 #pragma once
 
 #include <algorithm>
@@ -14,6 +15,21 @@
 #include "console/console.h"
 
 namespace testing_util {
+
+/// The bytes a file delivers under text-mode reading: cut at the first Ctrl-Z, every
+/// CR dropped. Written without the tool's reader, as the reference for it.
+inline std::string ReadAsText(std::string_view raw) {
+  std::string text;
+  for (char byte : raw) {
+    if (byte == '\x1a') {
+      break;
+    }
+    if (byte != '\r') {
+      text += byte;
+    }
+  }
+  return text;
+}
 
 /// The bytes of a string, handed out at most `piece` bytes per read, so that tests can
 /// cut the text anywhere.

@@ -86,12 +86,7 @@ TEST(TextReader, AgreesWithThePlainRulesOnRandomTexts) {
     if (round % 3 == 0 && !raw.empty()) {
       raw[std::uniform_int_distribution<std::size_t>(0, raw.size() - 1)(random)] = '\x1a';
     }
-    std::string plain;
-    for (char c : raw.substr(0, raw.find('\x1a'))) {
-      if (c != '\r') {
-        plain += c;
-      }
-    }
+    const std::string plain = testing_util::ReadAsText(raw);
     for (std::size_t piece : {1, 7, 100, 1 << 20}) {
       ASSERT_EQ(WithoutKeptCarriageReturns(ReadAll(raw, piece)), plain)
           << "round " << round << ", piece " << piece;
@@ -112,12 +107,7 @@ TEST(TextReader, StreamsLargeInputInChunks) {
   for (int i = 0; raw.size() < 5 * check::TextReader::kChunkSize; ++i) {
     raw += "line " + std::to_string(i) + "\r\n";
   }
-  std::string expected;
-  for (char c : raw) {
-    if (c != '\r') {
-      expected += c;
-    }
-  }
+  const std::string expected = testing_util::ReadAsText(raw);
   StringSource source(raw);
   check::TextReader text(source);
   std::size_t largest = 0;

@@ -44,8 +44,9 @@ std::vector<std::size_t> Starts(std::string_view line, std::string_view token) {
   return starts;
 }
 
-// Compares every query about every token, at every position, with a plain search of
-// the line just scanned. Returns the first difference, or "" when there is none.
+// Compares every query about every token, at every position in rising, falling and
+// repeated order, with a plain search of the line just scanned. Returns the first difference, or ""
+// when there is none.
 std::string Disagreement(TokenFinder& finder, const TokenTable& table, std::string_view line) {
   std::vector<int> listed(table.size(), 0);
   for (const std::uint32_t id : finder.candidates()) {
@@ -64,11 +65,17 @@ std::string Disagreement(TokenFinder& finder, const TokenTable& table, std::stri
     if (finder.First(id) != (starts.empty() ? npos : starts[0])) {
       return where + ": First " + std::to_string(finder.First(id));
     }
-    auto next = starts.begin();
+    // Positions rising, then falling with each asked twice: what the finder remembers
+    // of one query must not answer another wrongly, whichever came first.
+    std::vector<std::size_t> order;
     for (std::size_t p = 0; p <= line.size() + 1; ++p) {
-      while (next != starts.end() && *next <= p) {
-        ++next;
-      }
+      order.push_back(p);
+    }
+    for (std::size_t p = line.size() + 2; p-- > 0;) {
+      order.insert(order.end(), {p, p});
+    }
+    for (const std::size_t p : order) {
+      const auto next = std::upper_bound(starts.begin(), starts.end(), p);
       const std::size_t want = next == starts.end() ? npos : *next;
       if (finder.NextAfter(id, p) != want) {
         return where + ": NextAfter " + std::to_string(p);
@@ -224,22 +231,38 @@ TEST(TokenFinderTest, AgreesWithFindOnManyTokens) {
   }
 }
 
-// The stamps that tell this line's findings from older ones are 32-bit line counts:
-// across their wrap, old findings must not read as new.
-TEST(TokenFinderTest, KeepsLinesApartAcrossTheWrapOfItsLineCount) {
+// The stamps that tell this line's findings from older ones are line counts: when the
+// count comes round (after 2^32 lines, or as tuned here after two or three), old
+// findings, remembered searches and first starts of long tokens must not read as new.
+// Lines that hold a token on both sides of a position meet at one count with others
+// that hold it elsewhere.
+TEST(TokenFinderTest, KeepsLinesApartWhenItsLineCountComesRound) {
   TokenTable table;
   for (const char* token : {"ab", "b", "abcdefgh", "x", "q", "zz", "abcdefxy"}) {
     table.Intern(token);
   }
-  const std::string lines[] = {"abcdefgh", "x", "b", "zzz", "abab", "x"};
-  FinderTuning dense = FinderTuning();
-  FinderTuning sparse = Tuning(2, 64, 0);
-  dense.first_epoch = sparse.first_epoch = 0xFFFFFFFDu;
-  for (const FinderTuning& tuning : {dense, sparse}) {
+  const std::string lines[] = {
+      "abcdefgh",         "x", "b",         "zzz",    "abab", "x", "abxab", "x",
+      "abcdefxyabcdefgh", "x", "xabcdefgh", "abxxab", "zzxzz"};
+  std::vector<FinderTuning> tunings;
+  for (const FinderTuning& shape : {FinderTuning(), Tuning(2, 64, 0)}) {
+    FinderTuning near_wrap = shape;
+    near_wrap.first_epoch = 0xFFFFFFFDu;
+    tunings.push_back(near_wrap);
+    for (const std::uint32_t last : {2u, 3u}) {
+      FinderTuning short_count = shape;
+      short_count.last_epoch = last;
+      tunings.push_back(short_count);
+    }
+  }
+  for (const FinderTuning& tuning : tunings) {
     TokenFinder finder(table, tuning);
-    for (const std::string& line : lines) {
-      finder.Scan(line);
-      ASSERT_EQ(Disagreement(finder, table, line), "") << "line '" << line << "'";
+    for (int round = 0; round < 3; ++round) {
+      for (const std::string& line : lines) {
+        finder.Scan(line);
+        ASSERT_EQ(Disagreement(finder, table, line), "")
+            << "line '" << line << "', last count " << tuning.last_epoch;
+      }
     }
   }
 }

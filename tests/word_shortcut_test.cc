@@ -18,7 +18,7 @@ using check::TokenTable;
 // A table and an index over `list`, as the matcher builds them.
 struct Indexed {
   explicit Indexed(const PictureList& list, bool keep_lookup = true) {
-    std::vector<EntryIndex::Entry> entries;
+    std::vector<EntryIndex::EntryIds> entries;
     for (const check::StringList& e : list) {
       entries.push_back({tokens.Intern(e.str1), tokens.Intern(e.str2), tokens.Intern(e.str3)});
     }

@@ -86,7 +86,7 @@ std::uint32_t Bisect(const std::vector<std::uint32_t>& ids, EntryIndex::Range ra
 
 }  // namespace
 
-EntryIndex::EntryIndex(std::vector<Entry>&& entries, std::uint32_t token_count)
+EntryIndex::EntryIndex(std::vector<EntryIds>&& entries, std::uint32_t token_count)
     : roles_(token_count, 0),
       pair_begin_(std::size_t{token_count} + 1, 0),
       third_bits_(BitWidth(token_count == 0 ? 0 : token_count - 1)) {
@@ -100,7 +100,7 @@ EntryIndex::EntryIndex(std::vector<Entry>&& entries, std::uint32_t token_count)
 // The entries' pairs as keys, grouped by first token in the order of its id: first
 // token t's keys are [pair_begin_[t], pair_begin_[t + 1]) for now. The entries are
 // moved only when they do not come in that order already.
-std::vector<EntryIndex::Key> EntryIndex::GroupByFirst(std::vector<Entry>&& entries) {
+std::vector<EntryIndex::Key> EntryIndex::GroupByFirst(std::vector<EntryIds>&& entries) {
   bool grouped = true;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     ++pair_begin_[std::size_t{entries[i].first} + 1];
@@ -114,14 +114,14 @@ std::vector<EntryIndex::Key> EntryIndex::GroupByFirst(std::vector<Entry>&& entri
   } else {
     // Each first token's count, then the end of its keys so far: where the next goes.
     std::partial_sum(pair_begin_.begin(), pair_begin_.end(), pair_begin_.begin());
-    for (const Entry& e : entries) {
+    for (const EntryIds& e : entries) {
       keys[pair_begin_[e.first]++] = KeyOf(e);
     }
     // Now pair_begin_[t] is where t's keys end, the next one's begin.
     std::copy_backward(pair_begin_.begin(), pair_begin_.end() - 1, pair_begin_.end());
     pair_begin_[0] = 0;
   }
-  std::vector<Entry>().swap(entries);
+  std::vector<EntryIds>().swap(entries);
   if (grouped) {
     std::partial_sum(pair_begin_.begin(), pair_begin_.end(), pair_begin_.begin());
   }

@@ -22,7 +22,7 @@ class EntryIndex {
   enum Role : std::uint8_t { kFirst = 1, kSecond = 2, kThird = 4 };
 
   /// One entry as the ids of its tokens.
-  struct Entry {
+  struct EntryIds {
     std::uint32_t first;
     std::uint32_t second;
     std::uint32_t third;
@@ -44,7 +44,7 @@ class EntryIndex {
   /// passes over it: linear in the entries and the tokens, quicker when the entries come
   /// grouped by first token in the order of their first appearance, as a list that
   /// holds each character's entries together gives them.
-  EntryIndex(std::vector<Entry>&& entries, std::uint32_t token_count);
+  EntryIndex(std::vector<EntryIds>&& entries, std::uint32_t token_count);
 
   /// The Role bits of `token`; 0 for a token in no entry.
   std::uint8_t roles(std::uint32_t token) const { return roles_[token]; }
@@ -82,14 +82,14 @@ class EntryIndex {
   // The second and third token of an entry in one number, which sorts as the pair:
   // the second above the third's bits.
   using Key = std::uint64_t;
-  Key KeyOf(const Entry& e) const { return Key{e.second} << third_bits_ | e.third; }
+  Key KeyOf(const EntryIds& e) const { return Key{e.second} << third_bits_ | e.third; }
   std::uint32_t SecondOf(Key key) const { return static_cast<std::uint32_t>(key >> third_bits_); }
   std::uint32_t ThirdOf(Key key) const {
     return static_cast<std::uint32_t>(key & ((Key{1} << third_bits_) - 1));
   }
 
   // The steps of the constructor, in order.
-  std::vector<Key> GroupByFirst(std::vector<Entry>&& entries);
+  std::vector<Key> GroupByFirst(std::vector<EntryIds>&& entries);
   void SortEachGroup(std::vector<Key>& keys) const;
   std::size_t DropRepeats(std::vector<Key>& keys);
   void BuildLists(const std::vector<Key>& keys, std::size_t pairs);

@@ -11,7 +11,7 @@ namespace {
 
 namespace bs = byte_search;
 
-constexpr char kEndOfLine = '\n';
+constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr std::size_t kNotFound = std::string_view::npos;
 
@@ -19,12 +19,12 @@ constexpr std::size_t kNotFound = std::string_view::npos;
 
 LineSplit SplitLine(std::string_view bytes) {
   // One pass finds the end of the text, whichever byte ends it.
-  const std::size_t stop = bs::FindEither(bytes, kEndOfLine, '\0');
+  const std::size_t stop = bs::FindEither(bytes, kLineFeed, '\0');
   if (stop == kNotFound) {
     return {bytes, kNotFound, false};
   }
   if (bytes[stop] == '\0') {
-    return {bytes.substr(0, stop), bs::Find(bytes, kEndOfLine, stop + 1), true};
+    return {bytes.substr(0, stop), bs::Find(bytes, kLineFeed, stop + 1), true};
   }
   std::string_view text = bytes.substr(0, stop);
   if (!text.empty() && text.back() == kCarriageReturn) {

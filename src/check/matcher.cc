@@ -68,7 +68,7 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
         builder.tokens_.Compact(builder.tokens_.size() <= kMostTokensLookedUp);
         return std::make_unique<TokenTable>(std::move(builder.tokens_));
       }()),
-      index_(std::vector<EntryIndex::Entry>(builder.entries_), tokens_->size()),
+      index_(std::vector<EntryIndex::EntryIds>(builder.entries_), tokens_->size()),
       finder_(*tokens_, tuning.finder),
       words_(*tokens_, index_),
       cache_(tuning.cache_slots),
@@ -192,7 +192,7 @@ bool Matcher::RunPlainChain(std::size_t until) {
   std::size_t next = plain_next_;
   bool matched = false;
   while (!matched && steps < until && next < count) {
-    const EntryIndex::Entry& entry = plain_[next++];
+    const EntryIndex::EntryIds& entry = plain_[next++];
     const std::size_t p = FindToken(line, tokens[entry.first], 0, steps);
     if (p == std::string_view::npos) {
       continue;

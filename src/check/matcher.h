@@ -85,7 +85,7 @@ class Matcher final : public LineDecision {
    private:
     friend class Matcher;
     TokenTable tokens_;
-    std::vector<EntryIndex::Entry> entries_;
+    std::vector<EntryIndex::EntryIds> entries_;
   };
 
   explicit Matcher(Builder&& builder, const MatcherTuning& tuning = MatcherTuning());
@@ -139,7 +139,7 @@ class Matcher final : public LineDecision {
 
   // The plain chain: the entries in list order, and where the current line's run of it
   // stands (the next entry to try, the steps it took).
-  std::vector<EntryIndex::Entry> plain_;
+  std::vector<EntryIndex::EntryIds> plain_;
   std::string_view line_;
   std::size_t plain_next_ = 0;
   std::size_t plain_steps_ = 0;

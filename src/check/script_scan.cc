@@ -14,7 +14,7 @@ namespace {
 
 namespace bs = byte_search;
 
-constexpr char kEndOfLine = '\n';
+constexpr char kLineFeed = '\n';
 constexpr std::size_t kNotFound = std::string_view::npos;
 
 // Whether `marker` stands in `text` at `at`. With a marker known at compile time the
@@ -73,7 +73,7 @@ std::int64_t ScanLines(std::string_view bytes, LineDecision& decision, std::int6
   std::size_t from = 0;     // the start of the first line not yet looked at
   std::size_t marker = FindDisplayMarker(bytes, 0);
   while (marker != kNotFound) {
-    const std::size_t before = bs::FindLast(bytes.substr(from, marker - from), kEndOfLine);
+    const std::size_t before = bs::FindLast(bytes.substr(from, marker - from), kLineFeed);
     const std::size_t begin = before == kNotFound ? from : from + before + 1;
     const LineSplit line = SplitLine(bytes.substr(begin));  // ends: bytes end in LF
     // No marker starts between `from` and `marker`, so this is the first of the line,
@@ -88,14 +88,14 @@ std::int64_t ScanLines(std::string_view bytes, LineDecision& decision, std::int6
     marked = marked || first != kNotFound;
     if (IsDisplayLineFrom(line.text, first, second) && !decision.Matches(line.text)) {
       number +=
-          static_cast<std::int64_t>(bs::Count(bytes.substr(counted, begin - counted), kEndOfLine)) +
+          static_cast<std::int64_t>(bs::Count(bytes.substr(counted, begin - counted), kLineFeed)) +
           1;
       counted = from;
       Report(number, line.text, out);
     }
     marker = next == kNotFound || next >= from ? next : FindDisplayMarker(bytes, from);
   }
-  return number + static_cast<std::int64_t>(bs::Count(bytes.substr(counted), kEndOfLine));
+  return number + static_cast<std::int64_t>(bs::Count(bytes.substr(counted), kLineFeed));
 }
 
 void WriteEncodingNote(MarkerEncoding found, console::Console& out) {
@@ -130,7 +130,7 @@ void ScanScript(TextReader& text, LineDecision& decision, console::Console& out,
       break;
     }
     // The complete lines of this chunk at once, then one that runs on past it.
-    const std::size_t last = bs::FindLast(bytes, kEndOfLine);
+    const std::size_t last = bs::FindLast(bytes, kLineFeed);
     if (last != kNotFound) {
       number = ScanLines(bytes.substr(0, last + 1), decision, number, marked, out);
       if (!marked) {

@@ -40,15 +40,17 @@ std::uint32_t TokenFinder::StepCode(std::uint32_t state, unsigned char byte) con
 }
 
 void TokenFinder::NextEpoch() {
-  // After 2^32 lines the stamps would read as fresh; clear them instead.
-  if (++epoch_ == 0) {
+  // Once the count comes round, old stamps would read as fresh; clear them instead.
+  if (epoch_ >= last_epoch_) {
     for (Terminal& t : terminals_) {
       t.stamp = 0;
     }
     std::fill(memo_stamp_.begin(), memo_stamp_.end(), 0);
     searches_.fill(Search{});
     epoch_ = 1;
+    return;
   }
+  ++epoch_;
 }
 
 // The terminals on a chain that are seen are a suffix of it: each was walked to its

@@ -30,6 +30,10 @@ struct FinderTuning {
   /// The line count the finder's per-line stamps start from; tests start it near the
   /// wrap of 32 bits.
   std::uint32_t first_epoch = 0;
+  /// The last line count: after it the stamps are cleared and the count starts again
+  /// from 1 (at least 1). Tests make it small, so that stamps of earlier turns of the
+  /// count are there when it comes round to them again.
+  std::uint32_t last_epoch = 0xFFFFFFFFu;
   /// The longest line the automaton reads (it keeps positions in 32 bits, and at most
   /// this value); the queries about a longer line are plain searches of it.
   std::size_t max_scanned_line = 0xFFFFFFFEu;
@@ -152,6 +156,7 @@ class TokenFinder {
   std::size_t max_scanned_line_;
   bool plain_ = false;  // the line was too long to scan: every query is a search
   std::uint32_t epoch_;
+  std::uint32_t last_epoch_;
   std::uint32_t head_ = kNone;             // the deepest outputs met, newest last end first
   std::vector<std::uint32_t> memo_stamp_;  // per slot: the first start of a long token
   std::vector<std::size_t> memo_first_;

@@ -431,7 +431,8 @@ void TokenFinder::Builder::SizeScratch() {
 TokenFinder::TokenFinder(const TokenTable& tokens, const FinderTuning& tuning)
     : tokens_(tokens),
       max_scanned_line_(std::min<std::size_t>(tuning.max_scanned_line, 0xFFFFFFFEu)),
-      epoch_(tuning.first_epoch) {
+      epoch_(tuning.first_epoch),
+      last_epoch_(std::max<std::uint32_t>(tuning.last_epoch, 1)) {
   Builder(*this, tuning).Run();
 }
 
