@@ -4,20 +4,9 @@ namespace check {
 
 namespace {
 
-// FNV-1a, then a finalizer: FNV alone leaves the low bits, which pick the slot, alike
-// for tokens that differ only in their last bytes (a1, a2, ...), and the probe runs grew
-// long.
-std::uint32_t Hash(std::string_view bytes) {
-  std::uint32_t h = 2166136261u;
-  for (char c : bytes) {
-    h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  }
-  h ^= h >> 16;
-  h *= 0x85EBCA6Bu;
-  h ^= h >> 13;
-  h *= 0xC2B2AE35u;
-  h ^= h >> 16;
-  return h;
+// The keyed hash, cut to the slot's width: its low bits pick the slot.
+std::uint32_t Hash(std::string_view bytes, const HashKey& key) {
+  return static_cast<std::uint32_t>(KeyedHash(bytes, key));
 }
 
 }  // namespace
@@ -59,7 +48,7 @@ std::uint32_t TokenTable::Intern(std::string_view token) {
   if (2 * (std::size_t{size()} + 1) > slots_.size()) {
     Grow();
   }
-  const std::uint32_t hash = Hash(token);
+  const std::uint32_t hash = Hash(token, key_);
   const std::size_t slot = Slot(token, hash);
   if (slots_[slot].held != kFree) {
     return slots_[slot].held - 1;

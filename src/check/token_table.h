@@ -7,14 +7,24 @@
 #include <string_view>
 #include <vector>
 
+#include "check/keyed_hash.h"
+
 namespace check {
 
 /// Distinct byte strings, each under an id from 0 up, kept in one block of bytes: while
 /// it takes tokens, their bytes plus 20 to 36 bytes per token (on 64-bit builds 24 to 40);
 /// once compacted, their bytes plus one offset (4 or 8 bytes) per token.
 /// The empty string is a token like any other.
+///
+/// Lookups hash under a secret key, so no choice of tokens makes them collide on
+/// purpose: interning n tokens takes time linear in n and in their bytes, whatever they are.
 class TokenTable {
  public:
+  /// A table that hashes under this process's key.
+  TokenTable() : TokenTable(ProcessHashKey()) {}
+  /// A table that hashes under `key`.
+  explicit TokenTable(const HashKey& key) : key_(key) {}
+
   /// The id of `token`, adding it with the next free id when it is new.
   std::uint32_t Intern(std::string_view token);
 
@@ -50,6 +60,7 @@ class TokenTable {
   std::size_t Slot(std::string_view token, std::uint32_t hash) const;
   void Grow();
 
+  HashKey key_;
   std::string bytes_;
   std::vector<std::size_t> starts_{0};  // token id's bytes: [starts_[id], starts_[id + 1])
   std::vector<Entry> slots_;            // open addressing by the token's hash
