@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace check {
 namespace {
@@ -37,6 +38,45 @@ TEST(TokenTableTest, KeepsEveryIdThroughGrowth) {
   EXPECT_LT(table.memory_bytes(), before);
   EXPECT_LE(table.memory_bytes(), table.byte_count() + 5001 * sizeof(std::size_t));
   EXPECT_EQ(table[4999], "t4999");
+}
+
+std::uint32_t Fnv1a(std::string_view bytes) {
+  std::uint32_t h = 2166136261u;
+  for (char c : bytes) {
+    h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  return h;
+}
+
+TEST(TokenTableTest, TokensMadeToShareAHashStillGetShortProbes) {
+  // Pairs of blocks that leave FNV-1a in one state from the state before them: the
+  // 1024 tokens of one block from each pair share their FNV-1a value (and so any hash
+  // computed from it).
+  const char* const pairs[][2] = {
+      {"nldt", "8QEh"}, {"0uZL", "n2eX"}, {"B3fK", "nDz0"}, {"bfBO", "4Gkc"}, {"YLxD", "7YQX"},
+      {"6AWu", "dfta"}, {"qOlr", "m8Xu"}, {"3AM8", "W0w3"}, {"jDsc", "v3Yz"}, {"OSfv", "wUjd"}};
+  std::vector<std::string> tokens{""};
+  for (const auto& pair : pairs) {
+    std::vector<std::string> longer;
+    for (const char* block : pair) {
+      for (const std::string& token : tokens) {
+        longer.push_back(token + block);
+      }
+    }
+    tokens.swap(longer);
+  }
+  for (const std::string& token : tokens) {
+    ASSERT_EQ(Fnv1a(token), Fnv1a(tokens[0])) << token;
+  }
+  // Under whatever key, they spread over the slots as any tokens would: at most half
+  // full, the longest run of taken slots stays short (one chain would be 1024 long).
+  for (int round = 0; round < 4; ++round) {
+    TokenTable table(NewHashKey());
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      ASSERT_EQ(table.Intern(tokens[i]), i);
+    }
+    EXPECT_LT(table.LongestProbe(), 64u);
+  }
 }
 
 }  // namespace

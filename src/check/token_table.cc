@@ -1,5 +1,7 @@
 #include "check/token_table.h"
 
+#include <algorithm>
+
 namespace check {
 
 namespace {
@@ -35,6 +37,17 @@ void TokenTable::Grow() {
       slots_[i] = entry;
     }
   }
+}
+
+std::size_t TokenTable::LongestProbe() const {
+  // Twice round, for the run that wraps past the last slot.
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < 2 * slots_.size(); ++i) {
+    run = slots_[i % slots_.size()].held == kFree ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  return std::min(longest, slots_.size());
 }
 
 void TokenTable::Compact() {

@@ -43,6 +43,10 @@ class TokenTable {
   /// once the table is complete; Intern must not be called afterwards.
   void Compact();
 
+  /// The most lookup slots that one Intern can look at: the longest run of taken
+  /// slots. 0 once compacted. For measuring.
+  std::size_t LongestProbe() const;
+
   /// Bytes held, for measuring.
   std::size_t memory_bytes() const {
     return bytes_.capacity() + starts_.capacity() * sizeof(starts_[0]) +
