@@ -343,7 +343,7 @@ CASES = [
          shared_prefix, plain_wine=3.05),
     Case("late_first", "str2 50,000 times before and after str1, 40 lines", late_first,
          plain_wine=5.4),
-    Case("hash_flood", "2^17 tokens of one FNV-1a value, 43,690 entries", hash_flood(17)),
+    Case("hash_flood", "2^16 tokens of one FNV-1a value, 21,845 entries", hash_flood(16)),
 ]
 BY_NAME = {case.name: case for case in CASES}
 
