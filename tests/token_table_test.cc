@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,35 @@ TEST(TokenTableTest, KeepsEveryIdThroughGrowth) {
   EXPECT_LT(table.memory_bytes(), before);
   EXPECT_LE(table.memory_bytes(), table.byte_count() + 5001 * sizeof(std::size_t));
   EXPECT_EQ(table[4999], "t4999");
+}
+
+TEST(TokenTableTest, TokensInGroupsGetTheIdsThatOneAtATimeGives) {
+  // Repeats within a group and across groups, groups longer than one round of lookups,
+  // and growth in the middle of a group.
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 3000; ++i) {
+    tokens.push_back("t" + std::to_string(i * 7 % 1000));
+    tokens.push_back(i % 5 == 0 ? "" : "u" + std::to_string(i));
+  }
+  TokenTable single;
+  std::vector<std::uint32_t> expected;
+  for (const std::string& token : tokens) {
+    expected.push_back(single.Intern(token));
+  }
+  for (std::size_t group : {1, 2, 3, 8, 9, 20}) {
+    TokenTable grouped;
+    std::vector<std::uint32_t> ids(tokens.size());
+    for (std::size_t begin = 0; begin < tokens.size(); begin += group) {
+      const std::size_t n = std::min(group, tokens.size() - begin);
+      std::vector<std::string_view> views(tokens.begin() + begin, tokens.begin() + begin + n);
+      grouped.Intern(views.data(), n, ids.data() + begin);
+    }
+    EXPECT_EQ(ids, expected) << "groups of " << group;
+    ASSERT_EQ(grouped.size(), single.size());
+    for (std::uint32_t id = 0; id < single.size(); ++id) {
+      ASSERT_EQ(grouped[id], single[id]);
+    }
+  }
 }
 
 std::uint32_t Fnv1a(std::string_view bytes) {

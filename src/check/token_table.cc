@@ -56,12 +56,14 @@ void TokenTable::Compact() {
   starts_.shrink_to_fit();
 }
 
-std::uint32_t TokenTable::Intern(std::string_view token) {
+void TokenTable::Reserve(std::size_t more) {
   // At most half full keeps the probe runs short.
-  if (2 * (std::size_t{size()} + 1) > slots_.size()) {
+  while (2 * (std::size_t{size()} + more) > slots_.size()) {
     Grow();
   }
-  const std::uint32_t hash = Hash(token, key_);
+}
+
+std::uint32_t TokenTable::Insert(std::string_view token, std::uint32_t hash) {
   const std::size_t slot = Slot(token, hash);
   if (slots_[slot].held != kFree) {
     return slots_[slot].held - 1;
@@ -71,6 +73,30 @@ std::uint32_t TokenTable::Intern(std::string_view token) {
   starts_.push_back(bytes_.size());
   slots_[slot] = Entry{id + 1, hash};
   return id;
+}
+
+std::uint32_t TokenTable::Intern(std::string_view token) {
+  Reserve(1);
+  return Insert(token, Hash(token, key_));
+}
+
+void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::uint32_t* ids) {
+  for (std::size_t begin = 0; begin < count; begin += kGroup) {
+    const std::size_t n = std::min(kGroup, count - begin);
+    Reserve(n);
+    // All hashes first and their slots asked for, so that the slots of a large table
+    // come from memory together rather than one after another.
+    std::uint32_t hashes[kGroup];
+    for (std::size_t i = 0; i < n; ++i) {
+      hashes[i] = Hash(tokens[begin + i], key_);
+#if defined(__GNUC__)
+      __builtin_prefetch(&slots_[hashes[i] & (slots_.size() - 1)]);
+#endif
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      ids[begin + i] = Insert(tokens[begin + i], hashes[i]);
+    }
+  }
 }
 
 }  // namespace check

@@ -28,6 +28,10 @@ class TokenTable {
   /// The id of `token`, adding it with the next free id when it is new.
   std::uint32_t Intern(std::string_view token);
 
+  /// The ids of `count` tokens into `ids`, as Intern on each in order gives them; for a
+  /// large table quicker than one at a time, since the lookups of a few tokens overlap.
+  void Intern(const std::string_view* tokens, std::size_t count, std::uint32_t* ids);
+
   /// The number of distinct tokens; ids run from 0 to size() - 1.
   std::uint32_t size() const { return static_cast<std::uint32_t>(starts_.size() - 1); }
 
@@ -61,6 +65,10 @@ class TokenTable {
     std::uint32_t hash;
   };
   static constexpr std::uint32_t kFree = 0;
+  // Tokens whose lookups overlap.
+  static constexpr std::size_t kGroup = 8;
+  void Reserve(std::size_t more);
+  std::uint32_t Insert(std::string_view token, std::uint32_t hash);
   std::size_t Slot(std::string_view token, std::uint32_t hash) const;
   void Grow();
 
