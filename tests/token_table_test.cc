@@ -42,11 +42,14 @@ TEST(TokenTableTest, KeepsEveryIdThroughGrowth) {
 }
 
 TEST(TokenTableTest, TokensInGroupsGetTheIdsThatOneAtATimeGives) {
-  // Repeats within a group and across groups, groups longer than one round of lookups,
-  // and growth in the middle of a group.
+  // Entries of a list: a first token that stays for 50 entries, then others that come
+  // back now and then, and "" twice in some. In groups of 3 each place sees its token of
+  // the entry before again; other group sizes mix the places. Some groups are longer
+  // than one round of lookups, and the table grows in the middle of some.
   std::vector<std::string> tokens;
   for (int i = 0; i < 3000; ++i) {
-    tokens.push_back("t" + std::to_string(i * 7 % 1000));
+    tokens.push_back("c" + std::to_string(i / 50));
+    tokens.push_back(i % 7 == 0 ? "" : "t" + std::to_string(i * 7 % 1000));
     tokens.push_back(i % 5 == 0 ? "" : "u" + std::to_string(i));
   }
   TokenTable single;

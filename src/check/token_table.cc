@@ -85,16 +85,27 @@ void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::
     const std::size_t n = std::min(kGroup, count - begin);
     Reserve(n);
     // All hashes first and their slots asked for, so that the slots of a large table
-    // come from memory together rather than one after another.
+    // come from memory together rather than one after another. A list keeps a
+    // character's entries together, so a place in the group often holds the token it
+    // held the time before: that one needs no lookup at all.
     std::uint32_t hashes[kGroup];
+    bool known[kGroup];
     for (std::size_t i = 0; i < n; ++i) {
-      hashes[i] = Hash(tokens[begin + i], key_);
+      const std::string_view token = tokens[begin + i];
+      known[i] = recent_[i] != kFree && (*this)[recent_[i] - 1] == token;
+      if (known[i]) {
+        continue;
+      }
+      hashes[i] = Hash(token, key_);
 #if defined(__GNUC__)
       __builtin_prefetch(&slots_[hashes[i] & (slots_.size() - 1)]);
 #endif
     }
     for (std::size_t i = 0; i < n; ++i) {
-      ids[begin + i] = Insert(tokens[begin + i], hashes[i]);
+      if (!known[i]) {
+        recent_[i] = Insert(tokens[begin + i], hashes[i]) + 1;
+      }
+      ids[begin + i] = recent_[i] - 1;
     }
   }
 }

@@ -76,6 +76,9 @@ class TokenTable {
   std::string bytes_;
   std::vector<std::size_t> starts_{0};  // token id's bytes: [starts_[id], starts_[id + 1])
   std::vector<Entry> slots_;            // open addressing by the token's hash
+  // The id + 1 last given at each place of a group of Intern(tokens, count, ids); 0:
+  // none yet.
+  std::uint32_t recent_[kGroup] = {};
 };
 
 }  // namespace check
