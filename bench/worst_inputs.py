@@ -379,6 +379,67 @@ def prefix_load(count):
     return write
 
 
+FNV_PRIME = 16777619
+FNV_BASIS = 2166136261
+
+
+def fnv1a(state, data):
+    """FNV-1a over 32 bits, going on from `state`."""
+    for byte in data:
+        state = ((state ^ byte) * FNV_PRIME) & 0xFFFFFFFF
+    return state
+
+
+def fnv_block_pairs(count, seed=19):
+    """`count` pairs of distinct 4-letter blocks, found by a birthday search, such that
+    from the state the pairs before leave, both blocks of a pair lead to one state: any
+    choice of one block from each pair gives a string of one FNV-1a value."""
+    rng = random.Random(seed)
+    state, pairs = FNV_BASIS, []
+    while len(pairs) < count:
+        # About 77,000 blocks find a pair of 32-bit states on average.
+        text = letters(rng, 4 * 400000)
+        seen = {}
+        for at in range(0, len(text), 4):
+            h = state
+            for byte in text[at:at + 4]:
+                h = ((h ^ byte) * FNV_PRIME) & 0xFFFFFFFF
+            other = seen.setdefault(h, at)
+            if text[other:other + 4] != text[at:at + 4]:
+                pairs.append((text[other:other + 4], text[at:at + 4]))
+                state = h
+                break
+    return pairs
+
+
+def flood_tokens(k):
+    """2^k distinct tokens of 4k letters that all share one FNV-1a value."""
+    tokens = [b""]
+    for a, b in fnv_block_pairs(k):
+        tokens = [t + a for t in tokens] + [t + b for t in tokens]
+    return tokens
+
+
+def hash_flood(k):
+    """2^k list tokens of one FNV-1a value, three to an entry: a table hashed by FNV (and
+    anything after it, which cannot part equal values) puts them all in one chain, and
+    interning them grows with the square of their number. 20 lines, half of them holding
+    an entry's tokens in the wrong order."""
+    def write(list_path, script_path):
+        tokens = flood_tokens(k)
+        entries = [tokens[i:i + 3] for i in range(0, len(tokens) - 2, 3)]
+        with open(list_path, "wb") as f:
+            f.write(b"".join(b" ".join(e) + CRLF for e in entries))
+        rng = random.Random(23)
+        lines = []
+        for _ in range(10):
+            a, b, c = entries[rng.randrange(len(entries))]
+            lines.append((SHOW + a + b" " + b + b" " + c, False))
+            lines.append((SHOW + a + b" " + c + b" " + b, True))
+        return write_lines(script_path, lines)
+    return write
+
+
 def token_memory(count):
     """`count` distinct random 4-byte tokens over [0-9A-Za-z] as entries of three, 5
     bytes of list per token; 20 lines of one entry. What the load holds per token
@@ -431,6 +492,7 @@ CASES = [
          prefix_load(1500000)),
     Case("token_memory", "3,000,000 distinct random 4-byte tokens (15 MB list)",
          token_memory(3000000)),
+    Case("hash_flood", "2^16 tokens of one FNV-1a value, 21,845 entries", hash_flood(16)),
 ]
 BY_NAME = {case.name: case for case in CASES}
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -192,6 +196,83 @@ TEST(RunCheck, DecidesLinesAsTheLoaderSays) {
   const std::string a = Line("a.txt") + Line("  2:" + kDisplay + " a b c");
   EXPECT_EQ(run.output, kStartLines + a + a + kClosing);
   EXPECT_EQ(loaded_lists, (std::vector<std::string>{"not even entries"}));  // once per run
+}
+
+// list.txt as entries "a b c\n" that run out of memory after `good` bytes: the read that
+// would go past them throws, as the growth of a token's string would.
+class ExhaustingList final : public check::ByteSource {
+ public:
+  explicit ExhaustingList(std::size_t good) : good_(good) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    if (given_ >= good_) {
+      throw std::bad_alloc();
+    }
+    const std::size_t n = std::min(size, good_ - given_);
+    for (std::size_t i = 0; i < n; ++i) {
+      buffer[i] = "a b c\n"[(given_ + i) % 6];
+    }
+    given_ += n;
+    return n;
+  }
+
+ private:
+  std::size_t good_;
+  std::size_t given_ = 0;
+};
+
+// The files of MemoryFiles, but list.txt, once `exhausted_after` is set, an ExhaustingList.
+class ExhaustingListFiles final : public MemoryFiles {
+ public:
+  std::unique_ptr<check::ByteSource> OpenBesideProgram(std::string_view name) override {
+    std::unique_ptr<check::ByteSource> file = MemoryFiles::OpenBesideProgram(name);
+    if (exhausted_after) {
+      return std::make_unique<ExhaustingList>(*exhausted_after);
+    }
+    return file;
+  }
+  std::optional<std::size_t> exhausted_after;
+};
+
+template <typename Failure>
+std::unique_ptr<check::LineDecision> ReadThenFail(check::TextReader& list) {
+  // The list read whole and then, as if building on it ran out, the failure.
+  for (std::string_view bytes = list.Available(); !bytes.empty(); bytes = list.Available()) {
+    list.Skip(bytes.size());
+  }
+  throw Failure("building on the list");
+}
+
+struct BadAlloc : std::bad_alloc {
+  explicit BadAlloc(const char*) {}
+};
+
+TEST(RunCheck, AListThatDoesNotFitInMemoryChecksNoScript) {
+  struct {
+    const char* what;
+    std::optional<std::size_t> exhausted_after;  // none: list.txt is "a b c\n"
+    check::DecisionLoader load;
+  } cases[] = {
+      {"out of memory at the first read", 0, check::LoadMatcher},
+      {"out of memory within a token, entries read before", 100003, check::LoadMatcher},
+      {"out of memory building on the list", std::nullopt, ReadThenFail<BadAlloc>},
+      {"a length no string can hold", std::nullopt, ReadThenFail<std::length_error>},
+  };
+  for (const auto& c : cases) {
+    ExhaustingListFiles files;
+    files.exhausted_after = c.exhausted_after;
+    files.program_directory = "C:\\t";
+    files.files["C:\\t\\list.txt"] = "a b c\n";
+    files.files["C:\\w\\a.txt"] = kDisplay + " x y z\n";
+    files.arguments = {"C:\\t\\standcheck.exe", "C:\\w\\a.txt", "C:\\w\\b.doc"};
+    RecordingTerminal terminal;
+    console::Console out(terminal);
+    const int status = check::RunCheck(files.arguments, kCodePage932, files, out, c.load);
+    EXPECT_EQ(terminal.output, kStartLines + Line(console::kListTooLarge) + kClosing) << c.what;
+    EXPECT_EQ(terminal.output_at_wait, terminal.output) << c.what;
+    EXPECT_EQ(files.opened, (std::vector<std::string>{"C:\\t\\list.txt"})) << c.what;
+    EXPECT_EQ(terminal.waits, 1) << c.what;
+    EXPECT_EQ(status, 0) << c.what;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace check {
 namespace {
@@ -37,6 +39,77 @@ TEST(TokenTableTest, KeepsEveryIdThroughGrowth) {
   EXPECT_LT(table.memory_bytes(), before);
   EXPECT_LE(table.memory_bytes(), table.byte_count() + 5001 * sizeof(std::size_t));
   EXPECT_EQ(table[4999], "t4999");
+}
+
+TEST(TokenTableTest, TokensInGroupsGetTheIdsThatOneAtATimeGives) {
+  // Entries of a list: a first token that stays for 50 entries, then others that come
+  // back now and then, and "" twice in some. In groups of 3 each place sees its token of
+  // the entry before again; other group sizes mix the places. Some groups are longer
+  // than one round of lookups, and the table grows in the middle of some.
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 3000; ++i) {
+    tokens.push_back("c" + std::to_string(i / 50));
+    tokens.push_back(i % 7 == 0 ? "" : "t" + std::to_string(i * 7 % 1000));
+    tokens.push_back(i % 5 == 0 ? "" : "u" + std::to_string(i));
+  }
+  TokenTable single;
+  std::vector<std::uint32_t> expected;
+  for (const std::string& token : tokens) {
+    expected.push_back(single.Intern(token));
+  }
+  for (std::size_t group : {1, 2, 3, 8, 9, 20}) {
+    TokenTable grouped;
+    std::vector<std::uint32_t> ids(tokens.size());
+    for (std::size_t begin = 0; begin < tokens.size(); begin += group) {
+      const std::size_t n = std::min(group, tokens.size() - begin);
+      std::vector<std::string_view> views(tokens.begin() + begin, tokens.begin() + begin + n);
+      grouped.Intern(views.data(), n, ids.data() + begin);
+    }
+    EXPECT_EQ(ids, expected) << "groups of " << group;
+    ASSERT_EQ(grouped.size(), single.size());
+    for (std::uint32_t id = 0; id < single.size(); ++id) {
+      ASSERT_EQ(grouped[id], single[id]);
+    }
+  }
+}
+
+std::uint32_t Fnv1a(std::string_view bytes) {
+  std::uint32_t h = 2166136261u;
+  for (char c : bytes) {
+    h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  return h;
+}
+
+TEST(TokenTableTest, TokensMadeToShareAHashStillGetShortProbes) {
+  // Pairs of blocks that leave FNV-1a in one state from the state before them: the
+  // 1024 tokens of one block from each pair share their FNV-1a value (and so any hash
+  // computed from it).
+  const char* const pairs[][2] = {
+      {"nldt", "8QEh"}, {"0uZL", "n2eX"}, {"B3fK", "nDz0"}, {"bfBO", "4Gkc"}, {"YLxD", "7YQX"},
+      {"6AWu", "dfta"}, {"qOlr", "m8Xu"}, {"3AM8", "W0w3"}, {"jDsc", "v3Yz"}, {"OSfv", "wUjd"}};
+  std::vector<std::string> tokens{""};
+  for (const auto& pair : pairs) {
+    std::vector<std::string> longer;
+    for (const char* block : pair) {
+      for (const std::string& token : tokens) {
+        longer.push_back(token + block);
+      }
+    }
+    tokens.swap(longer);
+  }
+  for (const std::string& token : tokens) {
+    ASSERT_EQ(Fnv1a(token), Fnv1a(tokens[0])) << token;
+  }
+  // Under whatever key, they spread over the slots as any tokens would: at most half
+  // full, the longest run of taken slots stays short (one chain would be 1024 long).
+  for (int round = 0; round < 4; ++round) {
+    TokenTable table(NewHashKey());
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      ASSERT_EQ(table.Intern(tokens[i]), i);
+    }
+    EXPECT_LT(table.LongestProbe(), 64u);
+  }
 }
 
 }  // namespace

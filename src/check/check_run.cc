@@ -1,5 +1,7 @@
 #include "check/check_run.h"
 
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "check/matcher.h"
@@ -37,6 +39,22 @@ void CheckScript(const std::vector<std::string>& args, std::size_t index, const 
   }
   TextReader text(*file);
   ScanScript(text, decision, out);
+}
+
+// What `load` makes of the list file, or null when the list does not fit in memory. By
+// then the stack has given back all that loading took, so the run can go on to its
+// closing and wait.
+std::unique_ptr<LineDecision> LoadOrNull(ByteSource& list_file, DecisionLoader load) {
+  try {
+    TextReader text(list_file);
+    return load(text);
+  } catch (const std::bad_alloc&) {
+    // Out of memory while reading the tokens or building on them.
+  } catch (const std::length_error&) {
+    // A token or a table longer than a string or a vector can be: in a 32-bit build a
+    // token of a few gigabytes gets here before the memory runs out.
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -83,14 +101,16 @@ int RunCheck(const std::vector<std::string>& args, const PathSyntax& syntax, Fil
     out.WriteText(console::kStart);
     out.EndLine();
     out.EndLine();
-    std::unique_ptr<LineDecision> decision;
-    {
-      TextReader text(*list_file);
-      decision = load(text);
-    }
+    std::unique_ptr<LineDecision> decision = LoadOrNull(*list_file, load);
     list_file.reset();
-    for (std::size_t i = 1; i < args.size(); ++i) {
-      CheckScript(args, i, syntax, *decision, files, out);
+    if (!decision) {
+      // Part of a list would report registered lines: no script is checked.
+      out.WriteText(console::kListTooLarge);
+      out.EndLine();
+    } else {
+      for (std::size_t i = 1; i < args.size(); ++i) {
+        CheckScript(args, i, syntax, *decision, files, out);
+      }
     }
   }
   out.WriteClosing();

@@ -48,7 +48,8 @@ std::optional<std::size_t> FindLastSeparator(std::string_view path, const PathSy
 std::string_view FileHeading(std::string_view path, const PathSyntax& syntax);
 
 /// Reads the whole text of `list.txt` and gives the way display lines are decided
-/// against it.
+/// against it; never null. Runs out of memory by throwing std::bad_alloc, or
+/// std::length_error for a length that no string or vector can hold.
 using DecisionLoader = std::unique_ptr<LineDecision> (*)(TextReader& list);
 
 /// The tool's way: the list's entries streamed straight into a Matcher.
@@ -60,6 +61,10 @@ std::unique_ptr<LineDecision> LoadMatcher(TextReader& list);
 /// next to the program and, when there are scripts to check, handed to `load` once.
 /// Writes the messages and reports, the closing prompt, waits for one key, and returns
 /// the exit status, which is always 0.
+///
+/// A list that does not fit in memory (`load` runs out) is given up whole: what it took
+/// is given back, the too-large message follows the start message, and no script is
+/// checked, so none of their headings is written either.
 int RunCheck(const std::vector<std::string>& args, const PathSyntax& syntax, FileOpener& files,
              console::Console& out, DecisionLoader load = LoadMatcher);
 

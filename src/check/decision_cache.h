@@ -56,6 +56,10 @@ class DecisionCache {
 /// A hash of `bytes` computed in words of the build's own width, so that the 32-bit
 /// build needs no 64-bit multiplication; for lines of up to DecisionCache::kLineLimit
 /// bytes, though any length works.
+///
+/// Not keyed, unlike the token table's KeyedHash: lines that share a hash only take
+/// each other's slot, so no script can make the cache cost more than a miss per line,
+/// and this hash costs about half of KeyedHash on a display line.
 std::size_t HashLine(std::string_view bytes);
 
 }  // namespace check

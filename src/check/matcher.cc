@@ -38,8 +38,11 @@ constexpr std::uint32_t kMostTokensLookedUp = std::uint32_t{1} << 17;
 }  // namespace
 
 void Matcher::Builder::Add(const StringList& entry) {
-  entries_.push_back(
-      {tokens_.Intern(entry.str1), tokens_.Intern(entry.str2), tokens_.Intern(entry.str3)});
+  // The three at once: their lookups overlap.
+  const std::string_view tokens[] = {entry.str1, entry.str2, entry.str3};
+  std::uint32_t ids[3];
+  tokens_.Intern(tokens, 3, ids);
+  entries_.push_back({ids[0], ids[1], ids[2]});
 }
 
 namespace {

@@ -1,56 +1,63 @@
 #include "check/picture_list.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace check {
 
-bool IsListWhitespace(char byte) {
-  switch (byte) {
-    case '\t':
-    case '\n':
-    case '\v':
-    case '\f':
-    case '\r':
-    case ' ':
-      return true;
-    default:
-      return false;
+namespace {
+
+// The six whitespace bytes as bits of a word: tab, LF, VT, FF, CR (9 to 13) and space.
+constexpr std::uint64_t kWhitespaceBits = 0x3Eull << 8 | 1ull << 32;
+
+// Where the first byte of `bytes` that `IsListWhitespace` says `whitespace` of stands,
+// from `from` on; the size when none does.
+std::size_t FindFirst(std::string_view bytes, std::size_t from, bool whitespace) {
+  while (from < bytes.size() && IsListWhitespace(bytes[from]) != whitespace) {
+    ++from;
   }
+  return from;
+}
+
+}  // namespace
+
+bool IsListWhitespace(char byte) {
+  const unsigned char value = static_cast<unsigned char>(byte);
+  return value <= 32 && (kWhitespaceBits >> value & 1) != 0;
 }
 
 bool ReadToken(TextReader& text, std::string& token) {
   // Skip the whitespace before the token. The text's end stays its end, so a read
   // after the last token fails here, and so does every later one.
+  std::string_view bytes;
+  std::size_t start;
   for (;;) {
-    const std::string_view bytes = text.Available();
+    bytes = text.Available();
     if (bytes.empty()) {
       return false;
     }
-    std::size_t start = 0;
-    while (start < bytes.size() && IsListWhitespace(bytes[start])) {
-      ++start;
-    }
+    start = FindFirst(bytes, 0, false);
     text.Skip(start);
     if (start < bytes.size()) {
       break;
     }
   }
-  // The token runs to the next whitespace byte or the end of the text; it may span
-  // several chunks.
-  token.clear();
-  for (;;) {
-    const std::string_view bytes = text.Available();
-    std::size_t end = 0;
-    while (end < bytes.size() && !IsListWhitespace(bytes[end])) {
-      ++end;
+  // The token runs to the next whitespace byte or the end of the text. Mostly it ends
+  // in this chunk and is copied at once; else it goes on in the next chunks.
+  std::size_t end = FindFirst(bytes, start, true);
+  token.assign(bytes.data() + start, end - start);
+  text.Skip(end - start);
+  while (end == bytes.size()) {
+    bytes = text.Available();
+    if (bytes.empty()) {
+      break;
     }
+    end = FindFirst(bytes, 0, true);
     token.append(bytes.data(), end);
     text.Skip(end);
-    if (end < bytes.size() || bytes.empty()) {
-      return true;
-    }
   }
+  return true;
 }
 
 bool ReadEntry(TextReader& text, StringList& entry) {

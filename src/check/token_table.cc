@@ -1,23 +1,14 @@
 #include "check/token_table.h"
 
+#include <algorithm>
+
 namespace check {
 
 namespace {
 
-// FNV-1a, then a finalizer: FNV alone leaves the low bits, which pick the slot, alike
-// for tokens that differ only in their last bytes (a1, a2, ...), and the probe runs grew
-// long.
-std::uint32_t Hash(std::string_view bytes) {
-  std::uint32_t h = 2166136261u;
-  for (char c : bytes) {
-    h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  }
-  h ^= h >> 16;
-  h *= 0x85EBCA6Bu;
-  h ^= h >> 13;
-  h *= 0xC2B2AE35u;
-  h ^= h >> 16;
-  return h;
+// The keyed hash, cut to the slot's width: its low bits pick the slot.
+std::uint32_t Hash(std::string_view bytes, const HashKey& key) {
+  return static_cast<std::uint32_t>(KeyedHash(bytes, key));
 }
 
 }  // namespace
@@ -48,6 +39,17 @@ void TokenTable::Grow() {
   }
 }
 
+std::size_t TokenTable::LongestProbe() const {
+  // Twice round, for the run that wraps past the last slot.
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < 2 * slots_.size(); ++i) {
+    run = slots_[i % slots_.size()].held == kFree ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  return std::min(longest, slots_.size());
+}
+
 void TokenTable::Compact(bool keep_lookup) {
   if (!keep_lookup) {
     slots_ = std::vector<Entry>();
@@ -56,17 +58,14 @@ void TokenTable::Compact(bool keep_lookup) {
   starts_.shrink_to_fit();
 }
 
-std::uint32_t TokenTable::Find(std::string_view token) const {
-  const Entry& slot = slots_[Slot(token, Hash(token))];
-  return slot.held == kFree ? kNotFound : slot.held - 1;
-}
-
-std::uint32_t TokenTable::Intern(std::string_view token) {
+void TokenTable::Reserve(std::size_t more) {
   // At most half full keeps the probe runs short.
-  if (2 * (std::size_t{size()} + 1) > slots_.size()) {
+  while (2 * (std::size_t{size()} + more) > slots_.size()) {
     Grow();
   }
-  const std::uint32_t hash = Hash(token);
+}
+
+std::uint32_t TokenTable::Insert(std::string_view token, std::uint32_t hash) {
   const std::size_t slot = Slot(token, hash);
   if (slots_[slot].held != kFree) {
     return slots_[slot].held - 1;
@@ -76,6 +75,44 @@ std::uint32_t TokenTable::Intern(std::string_view token) {
   starts_.push_back(bytes_.size());
   slots_[slot] = Entry{id + 1, hash};
   return id;
+}
+
+std::uint32_t TokenTable::Find(std::string_view token) const {
+  const Entry& slot = slots_[Slot(token, Hash(token, key_))];
+  return slot.held == kFree ? kNotFound : slot.held - 1;
+}
+
+std::uint32_t TokenTable::Intern(std::string_view token) {
+  Reserve(1);
+  return Insert(token, Hash(token, key_));
+}
+
+void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::uint32_t* ids) {
+  for (std::size_t begin = 0; begin < count; begin += kGroup) {
+    const std::size_t n = std::min(kGroup, count - begin);
+    Reserve(n);
+    // All hashes first and their slots asked for, so that the slots of a large table
+    // come from memory together rather than one after another. A list keeps a
+    // character's entries together, so a place in the group often holds the token it
+    // held the time before: that one needs no lookup at all.
+    std::uint32_t hashes[kGroup];
+    bool known[kGroup];
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string_view token = tokens[begin + i];
+      known[i] = recent_[i] != kFree && (*this)[recent_[i] - 1] == token;
+      if (known[i]) {
+        continue;
+      }
+      hashes[i] = Hash(token, key_);
+      __builtin_prefetch(&slots_[hashes[i] & (slots_.size() - 1)]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!known[i]) {
+        recent_[i] = Insert(tokens[begin + i], hashes[i]) + 1;
+      }
+      ids[begin + i] = recent_[i] - 1;
+    }
+  }
 }
 
 }  // namespace check

@@ -7,16 +7,30 @@
 #include <string_view>
 #include <vector>
 
+#include "check/keyed_hash.h"
+
 namespace check {
 
 /// Distinct byte strings, each under an id from 0 up, kept in one block of bytes: while
 /// it takes tokens, their bytes plus 20 to 36 bytes per token (on 64-bit builds 24 to 40);
 /// once compacted, their bytes plus one offset (4 or 8 bytes) per token.
 /// The empty string is a token like any other.
+///
+/// Lookups hash under a secret key, so no choice of tokens makes them collide on
+/// purpose: interning n tokens takes time linear in n and in their bytes, whatever they are.
 class TokenTable {
  public:
+  /// A table that hashes under this process's key.
+  TokenTable() : TokenTable(ProcessHashKey()) {}
+  /// A table that hashes under `key`.
+  explicit TokenTable(const HashKey& key) : key_(key) {}
+
   /// The id of `token`, adding it with the next free id when it is new.
   std::uint32_t Intern(std::string_view token);
+
+  /// The ids of `count` tokens into `ids`, as Intern on each in order gives them; for a
+  /// large table quicker than one at a time, since the lookups of a few tokens overlap.
+  void Intern(const std::string_view* tokens, std::size_t count, std::uint32_t* ids);
 
   /// The number of distinct tokens; ids run from 0 to size() - 1.
   std::uint32_t size() const { return static_cast<std::uint32_t>(starts_.size() - 1); }
@@ -42,6 +56,10 @@ class TokenTable {
   /// Whether Find may be called.
   bool has_lookup() const { return !slots_.empty(); }
 
+  /// The most lookup slots that one Intern can look at: the longest run of taken
+  /// slots. 0 once compacted. For measuring.
+  std::size_t LongestProbe() const;
+
   /// Bytes held, for measuring.
   std::size_t memory_bytes() const {
     return bytes_.capacity() + starts_.capacity() * sizeof(starts_[0]) +
@@ -56,12 +74,20 @@ class TokenTable {
     std::uint32_t hash;
   };
   static constexpr std::uint32_t kFree = 0;
+  // Tokens whose lookups overlap.
+  static constexpr std::size_t kGroup = 8;
+  void Reserve(std::size_t more);
+  std::uint32_t Insert(std::string_view token, std::uint32_t hash);
   std::size_t Slot(std::string_view token, std::uint32_t hash) const;
   void Grow();
 
+  HashKey key_;
   std::string bytes_;
   std::vector<std::size_t> starts_{0};  // token id's bytes: [starts_[id], starts_[id + 1])
   std::vector<Entry> slots_;            // open addressing by the token's hash
+  // The id + 1 last given at each place of a group of Intern(tokens, count, ids); 0:
+  // none yet.
+  std::uint32_t recent_[kGroup] = {};
 };
 
 }  // namespace check
