@@ -108,25 +108,44 @@ std::string Line(std::string_view text) { return std::string(text) + "\r\n"; }
 const std::string kClosing = "\r\n\r\n" + Line(console::kClosingPrompt);
 const std::string kStartLines = Line(console::kStart) + "\r\n";
 
-TEST(RunCheck, ListMissingComesFirst) {
-  MemoryFiles files;
-  files.program_directory = "C:\\tool";
-  files.files["C:\\w\\a.txt"] = kDisplay + "\n";
-  RunResult run = RunWith(files, {"C:\\tool\\standcheck.exe", "C:\\w\\a.txt"});
-  EXPECT_EQ(run.output, Line(console::kListMissing) + kClosing);
-  EXPECT_EQ(run.opened, (std::vector<std::string>{"C:\\tool\\list.txt"}));
-  EXPECT_EQ(run.waits, 1);
-  EXPECT_EQ(run.status, 0);
-}
-
-TEST(RunCheck, NoFiles) {
-  MemoryFiles files;
-  files.program_directory = "C:\\tool";
-  files.files["C:\\tool\\list.txt"] = "a b c\n";
-  RunResult run = RunWith(files, {"C:\\tool\\standcheck.exe"});
-  EXPECT_EQ(run.output, Line(console::kNoFiles) + kClosing);
-  EXPECT_EQ(run.waits, 1);
-  EXPECT_EQ(run.status, 0);
+// The three outcomes, settled in this order: no list, no script named, the check.
+TEST(RunCheck, SettlesOneOutcome) {
+  const std::string exe = "C:\\tool\\standcheck.exe";
+  const std::string list = "C:\\tool\\list.txt";
+  const std::string script = "C:\\w\\a.txt";
+  struct {
+    const char* what;
+    bool has_list;
+    std::vector<std::string> args;
+    std::string output;
+    std::vector<std::string> opened;
+  } cases[] = {
+      {"no list, a script: the list comes first",
+       false,
+       {exe, script},
+       Line(console::kListMissing) + kClosing,
+       {list}},
+      {"no list, no script", false, {exe}, Line(console::kListMissing) + kClosing, {list}},
+      {"a list, no script", true, {exe}, Line(console::kNoFiles) + kClosing, {list}},
+      {"a list and a clean script",
+       true,
+       {exe, script},
+       kStartLines + Line("a.txt") + kClosing,
+       {list, script}},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    files.program_directory = "C:\\tool";
+    if (c.has_list) {
+      files.files[list] = "a b c\n";
+    }
+    files.files[script] = kDisplay + " a b c\n";
+    RunResult run = RunWith(files, c.args);
+    EXPECT_EQ(run.output, c.output) << c.what;
+    EXPECT_EQ(run.opened, c.opened) << c.what;
+    EXPECT_EQ(run.waits, 1) << c.what;
+    EXPECT_EQ(run.status, 0) << c.what;
+  }
 }
 
 TEST(RunCheck, WalksTheArgumentsInOrder) {
