@@ -14,10 +14,10 @@ std::uint32_t Hash(std::string_view bytes, const HashKey& key) {
 }  // namespace
 
 // The slot that holds `token`, or the free slot where it belongs.
-std::size_t TokenTable::Slot(std::string_view token, std::uint32_t hash) const {
+std::size_t TokenTable::FindSlot(std::string_view token, std::uint32_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Entry& slot = slots_[i];
+    const Slot& slot = slots_[i];
     if (slot.held == kFree || (slot.hash == hash && (*this)[slot.held - 1] == token)) {
       return i;
     }
@@ -25,16 +25,16 @@ std::size_t TokenTable::Slot(std::string_view token, std::uint32_t hash) const {
 }
 
 void TokenTable::Grow() {
-  std::vector<Entry> old(slots_.empty() ? 16 : 2 * slots_.size(), Entry{kFree, 0});
+  std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size(), Slot{kFree, 0});
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
-  for (const Entry& entry : old) {
-    if (entry.held != kFree) {
-      std::size_t i = entry.hash & mask;
+  for (const Slot& slot : old) {
+    if (slot.held != kFree) {
+      std::size_t i = slot.hash & mask;
       while (slots_[i].held != kFree) {
         i = (i + 1) & mask;
       }
-      slots_[i] = entry;
+      slots_[i] = slot;
     }
   }
 }
@@ -52,7 +52,7 @@ std::size_t TokenTable::LongestProbe() const {
 
 void TokenTable::Compact(bool keep_lookup) {
   if (!keep_lookup) {
-    slots_ = std::vector<Entry>();
+    slots_ = std::vector<Slot>();
   }
   bytes_.shrink_to_fit();
   starts_.shrink_to_fit();
@@ -66,19 +66,19 @@ void TokenTable::Reserve(std::size_t more) {
 }
 
 std::uint32_t TokenTable::Insert(std::string_view token, std::uint32_t hash) {
-  const std::size_t slot = Slot(token, hash);
+  const std::size_t slot = FindSlot(token, hash);
   if (slots_[slot].held != kFree) {
     return slots_[slot].held - 1;
   }
   const std::uint32_t id = size();
   bytes_.append(token.data(), token.size());
   starts_.push_back(bytes_.size());
-  slots_[slot] = Entry{id + 1, hash};
+  slots_[slot] = Slot{id + 1, hash};
   return id;
 }
 
 std::uint32_t TokenTable::Find(std::string_view token) const {
-  const Entry& slot = slots_[Slot(token, Hash(token, key_))];
+  const Slot& slot = slots_[FindSlot(token, Hash(token, key_))];
   return slot.held == kFree ? kNotFound : slot.held - 1;
 }
 

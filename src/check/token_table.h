@@ -69,7 +69,7 @@ class TokenTable {
  private:
   // A slot holds a token's id + 1 (0: free) and its hash, so that a probe looks at the
   // token's bytes only when the hashes agree, and growing needs no bytes at all.
-  struct Entry {
+  struct Slot {
     std::uint32_t held;
     std::uint32_t hash;
   };
@@ -78,13 +78,13 @@ class TokenTable {
   static constexpr std::size_t kGroup = 8;
   void Reserve(std::size_t more);
   std::uint32_t Insert(std::string_view token, std::uint32_t hash);
-  std::size_t Slot(std::string_view token, std::uint32_t hash) const;
+  std::size_t FindSlot(std::string_view token, std::uint32_t hash) const;
   void Grow();
 
   HashKey key_;
   std::string bytes_;
   std::vector<std::size_t> starts_{0};  // token id's bytes: [starts_[id], starts_[id + 1])
-  std::vector<Entry> slots_;            // open addressing by the token's hash
+  std::vector<Slot> slots_;             // open addressing by the token's hash
   // The id + 1 last given at each place of a group of Intern(tokens, count, ids); 0:
   // none yet.
   std::uint32_t recent_[kGroup] = {};
