@@ -376,3 +376,26 @@ TEST(Matcher, DecidesLinesAtAndOverTheCacheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A short line decided once is answered from the cache after that: nothing is decided
+// afresh for it, so the steps of the line decided in between stay.
+TEST(Matcher, AnswersARepeatedShortLineFromTheCache) {
+  check::Matcher matcher = MakeMatcher({{"x", "y", "z"}});
+  const std::string too_long = "xyz" + std::string(check::DecisionCache::kLineLimit, '-');
+  for (const std::string& line : {std::string("xyz"), too_long}) {
+    ASSERT_TRUE(matcher.Matches(line));
+    const std::size_t steps = matcher.engine_steps();
+    // Too long for a slot, so decided afresh each time.
+    ASSERT_FALSE(matcher.Matches(std::string(check::DecisionCache::kLineLimit + 1, '-')));
+    const std::size_t between = matcher.engine_steps();
+    ASSERT_NE(steps, between) << line;
+    ASSERT_TRUE(matcher.Matches(line));
+    // Only lines that fit a slot are cached.
+    EXPECT_EQ(matcher.engine_steps() == between, line.size() <= check::DecisionCache::kLineLimit)
+        << line;
+  }
+}
+
+}  // namespace
