@@ -399,3 +399,37 @@ TEST(Matcher, AnswersARepeatedShortLineFromTheCache) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plain chain goes on where its last turn ended: given the line in many small turns
+// beside a slower engine, it decides after the work of one pass. The list runs from
+// the highest long first token down, so that the one the line holds comes early in list
+// order and late among the engine's candidates.
+TEST(Matcher, ThePlainChainGoesOnWhereItsLastTurnEnded) {
+  const std::string prefix(64, 'p');
+  PictureList list;
+  for (int i = 2999; i >= 1000; --i) {
+    list.push_back({prefix + std::to_string(i), "[b]", "[c]"});
+  }
+  const std::string line = prefix + "2700[b][c]" + std::string(200, '.');
+  // One pass: a head start long enough for the plain chain to decide before any scan.
+  check::MatcherTuning one_pass;
+  one_pass.cache_slots = 1;
+  one_pass.head_start_per_byte = std::size_t{1} << 20;
+  check::Matcher whole = MakeMatcher(list, one_pass);
+  ASSERT_TRUE(whole.Matches(line));
+  ASSERT_EQ(whole.engine_steps(), 0u);
+  const std::size_t pass = whole.plain_steps();
+  check::MatcherTuning turns;
+  turns.cache_slots = 1;
+  turns.head_start_per_byte = 0;
+  check::Matcher dovetailed = MakeMatcher(list, turns);
+  ASSERT_TRUE(dovetailed.Matches(line));
+  const std::size_t lead = turns.plain_slack + line.size() / 16;
+  EXPECT_LE(dovetailed.plain_steps(), pass + lead);
+  EXPECT_LE(dovetailed.engine_steps(), pass + 2 * lead);
+  EXPECT_GT(pass, 20 * lead);  // many turns were needed
+}
+
+}  // namespace
