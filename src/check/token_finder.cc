@@ -263,8 +263,44 @@ using byte_search::kBlockSize;
 using byte_search::Lanes;
 
 // Whether a[0, size) equals b[0, size), adding a step per block compared.
+// Whether the 64 bytes at `a` and `b` are alike: four blocks, one test.
+bool SameGroup(const char* a, const char* b) {
+  Block x0, x1, x2, x3, y0, y1, y2, y3;
+  byte_search::Load(a, x0);
+  byte_search::Load(a + 16, x1);
+  byte_search::Load(a + 32, x2);
+  byte_search::Load(a + 48, x3);
+  byte_search::Load(b, y0);
+  byte_search::Load(b + 16, y1);
+  byte_search::Load(b + 32, y2);
+  byte_search::Load(b + 48, y3);
+  const Lanes differ = (x0 != y0) | (x1 != y1) | (x2 != y2) | (x3 != y3);
+  return !byte_search::Any(differ);
+}
+
+// A difference in the first block costs one step; past it the bytes go 64 at a time,
+// and the steps counted are one per sixteen bytes compared, rounded up to the group.
 bool SameBytes(const char* a, const char* b, std::size_t size, std::size_t& work) {
   std::size_t at = 0;
+  if (size >= kBlockSize) {
+    ++work;
+    Block x;
+    Block y;
+    byte_search::Load(a, x);
+    byte_search::Load(b, y);
+    const Lanes differ = x != y;
+    if (byte_search::Any(differ)) {
+      return false;
+    }
+    at = kBlockSize;
+  }
+  constexpr std::size_t kGroup = 4 * kBlockSize;
+  for (; at + kGroup <= size; at += kGroup) {
+    work += 4;
+    if (!SameGroup(a + at, b + at)) {
+      return false;
+    }
+  }
   for (; at + kBlockSize <= size; at += kBlockSize) {
     ++work;
     Block x;
@@ -308,6 +344,9 @@ std::size_t FindToken(std::string_view text, std::string_view token, std::size_t
     byte_search::Load(data + at, heads);
     byte_search::Load(data + at + n - 1, tails);
     const Lanes both = (heads == first) & (tails == last);
+    if (!byte_search::Any(both)) {
+      continue;  // most blocks: no start where both bytes stand
+    }
     std::uint64_t words[2];
     std::memcpy(words, &both, sizeof words);
     for (std::size_t half = 0; half < 2; ++half) {
