@@ -342,6 +342,24 @@ def big_automaton(list_path, script_path):
     for k in range(0, len(lines), len(lines) // 4):
         lines[k] = (SHOW + b"A", True)
     return write_lines(script_path, lines)
+def early_long_lines(list_path, script_path):
+    """5,001 entries of random 6-letter tokens, the first (A, B, C); 200 MB of display
+    lines of 20,000 random letters that begin with the first entry: the plain chain
+    decides each with three short searches, while a scan of the line walks an automaton
+    of 15,000 tokens through every byte."""
+    rng = random.Random(31)
+    alphabet = b"abcdefghijklmnopqrstuvwxyz"
+    table = bytes(alphabet[i % 26] for i in range(256))
+    with open(list_path, "wb") as f:
+        f.write(b"A B C" + CRLF)
+        for _ in range(5000):
+            f.write(b" ".join(rng.randbytes(6).translate(table) for _ in range(3)) + CRLF)
+    body = rng.randbytes(20000).translate(table)
+    lines = [(SHOW + b"A B C " + body[i % 100:], False) for i in range(10000)]
+    lines[7] = (SHOW + b"A C B " + body, True)
+    return write_lines(script_path, lines)
+
+
 # Lists that cost the load itself the most: the automaton's build, and the memory held
 # per token while the list is read and indexed.
 
@@ -488,6 +506,8 @@ CASES = [
          early_long_thirds),
     Case("big_automaton", "900,000 random 7-letter tokens, 50 MB of random lines",
          big_automaton),
+    Case("early_long_lines", "200 MB of 20,000-byte lines the first of 5,001 entries matches",
+         early_long_lines),
     Case("prefix_load", "1,500,000 tokens sharing a 64-byte prefix (110 MB list)",
          prefix_load(1500000)),
     Case("token_memory", "3,000,000 distinct random 4-byte tokens (15 MB list)",

@@ -382,7 +382,9 @@ namespace {
 // A short line decided once is answered from the cache after that: nothing is decided
 // afresh for it, so the steps of the line decided in between stay.
 TEST(Matcher, AnswersARepeatedShortLineFromTheCache) {
-  check::Matcher matcher = MakeMatcher({{"x", "y", "z"}});
+  check::MatcherTuning tuning;
+  tuning.head_start_per_byte = 0;  // the engine, not the plain chain, decides afresh
+  check::Matcher matcher = MakeMatcher({{"x", "y", "z"}}, tuning);
   const std::string too_long = "xyz" + std::string(check::DecisionCache::kLineLimit, '-');
   for (const std::string& line : {std::string("xyz"), too_long}) {
     ASSERT_TRUE(matcher.Matches(line));

@@ -52,6 +52,10 @@ namespace {
 // chain is given this many steps per byte before it.
 constexpr std::size_t kCachedFinder = std::size_t{16} << 20;
 constexpr std::size_t kMissSteps = 32;
+// A scan within the caches still costs a few nanoseconds a byte, about two steps of the
+// plain chain, where a line that an early entry matches costs the plain chain three short
+// searches: long lines of that kind would cost the engine several times the plain chain.
+constexpr std::size_t kCachedSteps = 2;
 
 // A run of head starts that do not decide their lines makes them rare: then one line in
 // this many gets one, to see whether that still holds.
@@ -84,7 +88,7 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
   thirds_.reserve(index_.role_count(EntryIndex::kThird));
   plain_.shrink_to_fit();
   if (head_start_per_byte_ == MatcherTuning::kAuto) {
-    head_start_per_byte_ = finder_.memory_bytes() > kCachedFinder ? kMissSteps : 0;
+    head_start_per_byte_ = finder_.memory_bytes() > kCachedFinder ? kMissSteps : kCachedSteps;
   }
 }
 

@@ -53,9 +53,9 @@ struct MatcherTuning {
   /// line, before the plain chain is given as many. Lines of real lists take fewer.
   std::size_t plain_slack = 64;
   /// Steps of the plain chain per byte of a line that it is given before the line is
-  /// scanned, when a scan is dear (kAuto: chosen by the size of the finder's automaton:
-  /// none while it fits in the processor's caches). Candidates beyond a line's length,
-  /// as the lines before had them, add to it.
+  /// scanned (kAuto: chosen by the size of the finder's automaton, a few while it fits
+  /// in the processor's caches, many beyond). Candidates beyond a line's length, as the
+  /// lines before had them, add to it.
   std::size_t head_start_per_byte = kAuto;
   static constexpr std::size_t kAuto = ~std::size_t{0};
 };
