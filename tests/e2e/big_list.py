@@ -23,7 +23,7 @@ import sys
 sys.path.insert(0, os.path.dirname(__file__))
 
 from harness import (CRLF, START, Sandbox, closing, first_difference, sj,  # noqa: E402
-                     tool_from_args)
+                     run_each, tool_from_args)
 
 MIB = 1 << 20
 GIB = 1 << 30
@@ -106,18 +106,11 @@ def main(argv):
     if tool.emulator and not tool.under_wine or has_address_sanitizer(tool.binary):
         print("skipped: needs a native build without AddressSanitizer, or the .exe under wine")
         return SKIP
-    failed = 0
-    for name in names or tests:
+    for name in names:
         if name not in tests:
             print(f"{name}: skipped on this build")
             return SKIP
-        try:
-            tests[name](tool)
-            print(f"{name}: ok")
-        except AssertionError as error:
-            print(f"{name}: FAILED\n  {error}")
-            failed += 1
-    return 1 if failed else 0
+    return 1 if run_each(names or tests, lambda name: tests[name](tool)) else 0
 
 
 if __name__ == "__main__":

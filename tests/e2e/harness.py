@@ -243,3 +243,17 @@ def tool_from_args(argv):
     parser.add_argument("names", nargs="*")
     opts = parser.parse_args(argv)
     return Tool(opts.tool, opts.emulator, opts.platform, opts.holder, opts.wine_prefix), opts.names
+
+
+def run_each(names, run):
+    """Calls `run(name)` for each name in turn, printing `name: ok` or `name: FAILED` with
+    the assertion's message; returns how many failed."""
+    failed = 0
+    for name in names:
+        try:
+            run(name)
+            print(f"{name}: ok", flush=True)
+        except AssertionError as error:
+            print(f"{name}: FAILED\n  {error}", flush=True)
+            failed += 1
+    return failed

@@ -15,7 +15,7 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 
 from harness import (CRLF, PROMPT, Sandbox, checked, first_difference, report, sj,  # noqa: E402
-                     tool_from_args)
+                     run_each, tool_from_args)
 
 LIST = sj("美咲 制服 笑顔\n")
 FAULTY = sj("キャラ 蓮 私服 泣き")
@@ -112,14 +112,7 @@ TESTS = {
 
 def main(argv):
     tool, names = tool_from_args(argv)
-    failed = 0
-    for name in names or TESTS:
-        try:
-            TESTS[name](tool)
-            print(f"{name}: ok")
-        except AssertionError as error:
-            print(f"{name}: FAILED\n  {error}")
-            failed += 1
+    failed = run_each(names or TESTS, lambda name: TESTS[name](tool))
     print(f"{len(names or TESTS) - failed} passed, {failed} failed")
     return 1 if failed else 0
 

@@ -39,7 +39,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "bench"))
 
-from harness import Sandbox, first_difference, tool_from_args  # noqa: E402
+from harness import Sandbox, first_difference, run_each, tool_from_args  # noqa: E402
 import worst_inputs  # noqa: E402
 from worst_inputs import MIB, expected_output, measure  # noqa: E402
 
@@ -118,15 +118,11 @@ def main(argv):
         reference = argv[at + 1]
         argv = argv[:at] + argv[at + 2:]
     tool, names = tool_from_args(argv)
-    failed = 0
-    for name in names or TESTS:
+    def run(name):
         print(f"{name}:", flush=True)
-        try:
-            TESTS[name](tool, reference)
-            print(f"{name}: ok", flush=True)
-        except AssertionError as error:
-            print(f"{name}: FAILED\n  {error}", flush=True)
-            failed += 1
+        TESTS[name](tool, reference)
+
+    failed = run_each(names or TESTS, run)
     print(f"{len(names or TESTS) - failed} passed, {failed} failed")
     return 1 if failed else 0
 
