@@ -57,8 +57,10 @@ bool IsDisplayLineFrom(std::string_view text, std::size_t first, std::size_t sec
   return true;
 }
 
-void Report(std::int64_t number, std::string_view text, console::Console& out) {
-  out.WriteReport(number, text);
+// IsDisplayLine for a `text` whose first display marker starts at `first` (npos: none).
+bool IsDisplayLineWithFirst(std::string_view text, std::size_t first) {
+  return IsDisplayLineFrom(text, first,
+                           first == kNotFound ? kNotFound : FindDisplayMarker(text, first + 1));
 }
 
 // Checks the complete lines of `bytes`, which end with LF, and returns the number of
@@ -91,7 +93,7 @@ std::int64_t ScanLines(std::string_view bytes, LineDecision& decision, std::int6
           static_cast<std::int64_t>(bs::Count(bytes.substr(counted, begin - counted), kLineFeed)) +
           1;
       counted = from;
-      Report(number, line.text, out);
+      out.WriteReport(number, line.text);
     }
     marker = next == kNotFound || next >= from ? next : FindDisplayMarker(bytes, from);
   }
@@ -109,9 +111,7 @@ void WriteEncodingNote(MarkerEncoding found, console::Console& out) {
 }  // namespace
 
 bool IsDisplayLine(std::string_view text) {
-  const std::size_t first = FindDisplayMarker(text, 0);
-  return IsDisplayLineFrom(text, first,
-                           first == kNotFound ? kNotFound : FindDisplayMarker(text, first + 1));
+  return IsDisplayLineWithFirst(text, FindDisplayMarker(text, 0));
 }
 
 void ScanScript(TextReader& text, LineDecision& decision, console::Console& out,
@@ -144,9 +144,10 @@ void ScanScript(TextReader& text, LineDecision& decision, console::Console& out,
       break;
     }
     ++number;
-    marked = marked || FindDisplayMarker(line, 0) != kNotFound;
-    if (IsDisplayLine(line) && !decision.Matches(line)) {
-      Report(number, line, out);
+    const std::size_t first = FindDisplayMarker(line, 0);
+    marked = marked || first != kNotFound;
+    if (IsDisplayLineWithFirst(line, first) && !decision.Matches(line)) {
+      out.WriteReport(number, line);
     }
   }
   if (!marked) {

@@ -263,6 +263,16 @@ using byte_search::kBlockSize;
 using byte_search::Lanes;
 
 // Whether a[0, size) equals b[0, size), adding a step per block compared.
+// Whether the 16 bytes at `a` and `b` are alike.
+bool SameBlock(const char* a, const char* b) {
+  Block x;
+  Block y;
+  byte_search::Load(a, x);
+  byte_search::Load(b, y);
+  const Lanes differ = x != y;
+  return !byte_search::Any(differ);
+}
+
 // Whether the 64 bytes at `a` and `b` are alike: four blocks, one test.
 bool SameGroup(const char* a, const char* b) {
   Block x0, x1, x2, x3, y0, y1, y2, y3;
@@ -278,23 +288,18 @@ bool SameGroup(const char* a, const char* b) {
   return !byte_search::Any(differ);
 }
 
-// A difference in the first block costs one step; past it the bytes go 64 at a time,
-// and the steps counted are one per sixteen bytes compared, rounded up to the group.
+// The first block alone, so that a difference near the start costs one step; past it
+// the bytes go 64 at a time. A step is counted per sixteen bytes compared.
 bool SameBytes(const char* a, const char* b, std::size_t size, std::size_t& work) {
+  constexpr std::size_t kGroup = 4 * kBlockSize;
   std::size_t at = 0;
   if (size >= kBlockSize) {
     ++work;
-    Block x;
-    Block y;
-    byte_search::Load(a, x);
-    byte_search::Load(b, y);
-    const Lanes differ = x != y;
-    if (byte_search::Any(differ)) {
+    if (!SameBlock(a, b)) {
       return false;
     }
     at = kBlockSize;
   }
-  constexpr std::size_t kGroup = 4 * kBlockSize;
   for (; at + kGroup <= size; at += kGroup) {
     work += 4;
     if (!SameGroup(a + at, b + at)) {
@@ -303,12 +308,7 @@ bool SameBytes(const char* a, const char* b, std::size_t size, std::size_t& work
   }
   for (; at + kBlockSize <= size; at += kBlockSize) {
     ++work;
-    Block x;
-    Block y;
-    byte_search::Load(a + at, x);
-    byte_search::Load(b + at, y);
-    const Lanes differ = x != y;
-    if (byte_search::Any(differ)) {
+    if (!SameBlock(a + at, b + at)) {
       return false;
     }
   }
