@@ -360,6 +360,20 @@ def early_long_lines(list_path, script_path):
     return write_lines(script_path, lines)
 
 
+def early_words(list_path, script_path):
+    """(ab, c, d) first, then 5,000 entries (t_i, u_i, v_i); 800,000 lines of seven token
+    words that make no entry, then abcd, which the first entry matches: the plain chain
+    decides each line with three short searches, the word shortcut would look up every
+    word and try every three in a row."""
+    with open(list_path, "wb") as f:
+        f.write(b"ab c d" + CRLF)
+        f.write(b"".join(b"t%d u%d v%d\r\n" % (i, i, i) for i in range(5000)))
+    lines = [(SHOW + b"t%d u%d t%d u%d t%d u%d t%d abcd" % ((i % 5000,) * 7), False)
+             for i in range(800000)]
+    lines[3] = (SHOW + b"t3 u3 t3 u3 t3 u3 t3 abdc", True)
+    return write_lines(script_path, lines)
+
+
 # Lists that cost the load itself the most: the automaton's build, and the memory held
 # per token while the list is read and indexed.
 
@@ -508,6 +522,8 @@ CASES = [
          big_automaton),
     Case("early_long_lines", "200 MB of 20,000-byte lines the first of 5,001 entries matches",
          early_long_lines),
+    Case("early_words", "800,000 lines of seven token words the first entry matches",
+         early_words),
     Case("prefix_load", "1,500,000 tokens sharing a 64-byte prefix (110 MB list)",
          prefix_load(1500000)),
     Case("token_memory", "3,000,000 distinct random 4-byte tokens (15 MB list)",

@@ -94,14 +94,14 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
 
 bool Matcher::Matches(std::string_view line) {
   if (!DecisionCache::Fits(line)) {
-    return words_.Accepts(line) || Decide(line);
+    return Decide(line);
   }
   const std::size_t hash = HashLine(line);
   const DecisionCache::Answer known = cache_.Find(line, hash);
   if (known != DecisionCache::Answer::kUnknown) {
     return known == DecisionCache::Answer::kYes;
   }
-  const bool answer = words_.Accepts(line) || Decide(line);
+  const bool answer = Decide(line);
   cache_.Put(line, hash, answer);
   return answer;
 }
@@ -123,6 +123,11 @@ bool Matcher::Decide(std::string_view line) {
   engine_limit_ = SaturatingAdd(slack_, line.size() / 16);
   if ((head_start_per_byte_ | excess_candidates_) != 0 && HeadStart(line)) {
     return answer_;
+  }
+  // After the head start: where the list's first entries keep deciding lines, they are
+  // cheaper than the words' lookups too.
+  if (words_.Accepts(line)) {
+    return true;
   }
   finder_.Scan(line);
   search_seen_ = finder_.search_work();
