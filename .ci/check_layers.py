@@ -4,6 +4,8 @@
 - src/console/ includes only the C++ standard library and its own headers;
 - src/check/ includes the standard library, its own headers and src/console/, never
   src/platform/ nor anything of the system, and has no #ifdef;
+- the engine, src/check/engine/, is reached from the rest of src/check/ only through
+  engine/matcher.h, and itself takes from src/check/ only the shared pieces (ENGINE_USES);
 - src/platform/ includes the standard library, the system's headers and its own,
   nothing of the check or the console;
 - only src/main.cc and src/system_io.h join them.
@@ -38,6 +40,22 @@ LAYERS = {
 }
 JOINERS = {"main.cc", "system_io.h"}
 
+# The engine's one door, and what of the rest of check/ the engine may use.
+ENGINE_DOOR = "check/engine/matcher.h"
+ENGINE_USES = {"check/byte_search.h", "check/line_decision.h", "check/picture_list.h"}
+
+
+def engine_problem(relative, header):
+    """Why `relative` (under src/) may not include `header`, or None."""
+    if not relative.startswith("check/") or not header.startswith("check/"):
+        return None
+    inside = relative.startswith("check/engine/")
+    if inside and not header.startswith("check/engine/") and header not in ENGINE_USES:
+        return f"the engine takes from check/ only {sorted(ENGINE_USES)}"
+    if not inside and header.startswith("check/engine/") and header != ENGINE_DOOR:
+        return f"check/ reaches the engine only through {ENGINE_DOOR}"
+    return None
+
 
 def problems(root):
     src = os.path.join(root, "src")
@@ -67,6 +85,9 @@ def problems(root):
                         top = header.split("/")[0] if "/" in header else None
                         if top not in allowed:
                             yield f"{where}: src/{layer}/ may include only {sorted(allowed)}"
+                        why = engine_problem(relative, header)
+                        if why:
+                            yield f"{where}: {why}"
                     elif header not in STANDARD and not system:
                         yield f"{where}: src/{layer}/ includes only the standard library"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "check/token_finder.h"
-#include "check/token_table.h"
+#include "check/engine/token_finder.h"
+#include "check/engine/token_table.h"
 
 namespace {
 

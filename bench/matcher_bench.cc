@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "check/matcher.h"
+#include "check/engine/matcher.h"
 #include "check/picture_list.h"
 #include "check/script_scan.h"
 #include "check/text_reader.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "check/engine/matcher.h"
 #include "check/line_decision.h"
-#include "check/matcher.h"
 #include "check/picture_list.h"
 #include "check/text_reader.h"
 #include "system_io.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/matcher.h"
+#include "check/engine/matcher.h"
 #include "fuzz_util.h"
 #include "matcher_util.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "check/matcher.h"
+#include "check/engine/matcher.h"
 #include "check/script_scan.h"
 #include "console/console.h"
 #include "console/messages.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/token_finder.h"
+#include "check/engine/token_finder.h"
 #include "fuzz_util.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "check/keyed_hash.h"
+#include "check/engine/keyed_hash.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "check/token_table.h"
+#include "check/engine/token_table.h"
 
 namespace check {
 namespace {

@@ -1,7 +1,7 @@
 // Building a matcher from a whole table, as tests, fuzzers and benchmarks hold lists.
 #pragma once
 
-#include "check/matcher.h"
+#include "check/engine/matcher.h"
 #include "check/picture_list.h"
 
 namespace testing_util {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "check/matcher.h"
+#include "check/engine/matcher.h"
 #include "check/picture_list.h"
 #include "check/script_scan.h"
 #include "console/console.h"

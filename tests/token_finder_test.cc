@@ -1,4 +1,4 @@
-#include "check/token_finder.h"
+#include "check/engine/token_finder.h"
 
 #include <gtest/gtest.h>
 

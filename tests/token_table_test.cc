@@ -1,4 +1,4 @@
-#include "check/token_table.h"
+#include "check/engine/token_table.h"
 
 #include <gtest/gtest.h>
 

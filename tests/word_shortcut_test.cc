@@ -1,4 +1,4 @@
-#include "check/word_shortcut.h"
+#include "check/engine/word_shortcut.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "check/matcher.h"
+#include "check/engine/matcher.h"
 #include "check/picture_list.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "check/matcher.h"
+#include "check/engine/matcher.h"
 #include "check/picture_list.h"
 #include "check/script_scan.h"
 #include "console/messages.h"

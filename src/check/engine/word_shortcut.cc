@@ -1,4 +1,4 @@
-#include "check/word_shortcut.h"
+#include "check/engine/word_shortcut.h"
 
 namespace check {
 

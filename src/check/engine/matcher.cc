@@ -1,4 +1,4 @@
-#include "check/matcher.h"
+#include "check/engine/matcher.h"
 
 #include <algorithm>
 #include <limits>

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "check/decision_cache.h"
-#include "check/entry_index.h"
+#include "check/engine/decision_cache.h"
+#include "check/engine/entry_index.h"
+#include "check/engine/token_finder.h"
+#include "check/engine/token_table.h"
+#include "check/engine/word_shortcut.h"
 #include "check/line_decision.h"
 #include "check/picture_list.h"
-#include "check/token_finder.h"
-#include "check/token_table.h"
-#include "check/word_shortcut.h"
 
 namespace check {
 

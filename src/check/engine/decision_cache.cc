@@ -1,4 +1,4 @@
-#include "check/decision_cache.h"
+#include "check/engine/decision_cache.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "check/token_finder.h"
+#include "check/engine/token_finder.h"
 
 namespace check {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/token_table.h"
+#include "check/engine/token_table.h"
 
 namespace check {
 

@@ -1,4 +1,4 @@
-#include "check/entry_index.h"
+#include "check/engine/entry_index.h"
 
 #include <algorithm>
 #include <array>

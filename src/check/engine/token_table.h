@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/keyed_hash.h"
+#include "check/engine/keyed_hash.h"
 
 namespace check {
 

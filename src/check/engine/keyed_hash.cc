@@ -1,4 +1,4 @@
-#include "check/keyed_hash.h"
+#include "check/engine/keyed_hash.h"
 
 #include <chrono>
 #include <exception>

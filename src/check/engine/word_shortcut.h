@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "check/entry_index.h"
-#include "check/token_table.h"
+#include "check/engine/entry_index.h"
+#include "check/engine/token_table.h"
 
 namespace check {
 

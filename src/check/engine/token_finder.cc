@@ -1,5 +1,5 @@
 // An Aho-Corasick automaton over the tokens' first K bytes, walked once per line.
-#include "check/token_finder.h"
+#include "check/engine/token_finder.h"
 
 #include <algorithm>
 #include <cstring>
