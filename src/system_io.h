@@ -19,6 +19,7 @@ class SystemFile : public check::ByteSource {
  public:
   explicit SystemFile(platform::InputFile file) : file_(std::move(file)) {}
   std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
+  bool Faulted() const override { return file_.failed(); }
 
  private:
   platform::InputFile file_;

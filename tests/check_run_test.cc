@@ -294,4 +294,40 @@ TEST(RunCheck, AListThatDoesNotFitInMemoryChecksNoScript) {
   }
 }
 
+// A list that is read only in part, or saved as UTF-8 or UTF-16, is given up whole: its
+// message, and no script is opened. A failed read comes first: the bytes read are not
+// the whole list, whatever they look like.
+TEST(RunCheck, AListThatCannotBeReadWholeOrAsShiftJisChecksNoScript) {
+  const std::string utf8 = "\xE7\xBE\x8E \xE5\x92\xB2 \xE7\xAC\x91\n";  // 美 咲 笑
+  struct {
+    const char* what;
+    std::string list;
+    std::optional<int> good_reads;
+    std::string_view message;
+  } cases[] = {
+      {"a read fails", "a b c\n", 0, console::kListIncomplete},
+      {"a read fails after a UTF-8 start", utf8, 1, console::kListIncomplete},
+      {"UTF-8", utf8, std::nullopt, console::kListSavedAsUtf8},
+      {"UTF-16",
+       std::string("\xFF\xFE"
+                   "a\0 \0b\0 \0c\0",
+                   12),
+       std::nullopt, console::kListSavedAsUtf16},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    files.program_directory = "C:\\t";
+    files.files["C:\\t\\list.txt"] = c.list;
+    if (c.good_reads) {
+      files.fail_after_reads["C:\\t\\list.txt"] = *c.good_reads;
+    }
+    files.files["C:\\w\\a.txt"] = kDisplay + " x y z\n";
+    RunResult run = RunWith(files, {"C:\\t\\standcheck.exe", "C:\\w\\a.txt", "C:\\w\\b.doc"});
+    EXPECT_EQ(run.output, kStartLines + Line(c.message) + kClosing) << c.what;
+    EXPECT_EQ(run.opened, (std::vector<std::string>{"C:\\t\\list.txt"})) << c.what;
+    EXPECT_EQ(run.waits, 1) << c.what;
+    EXPECT_EQ(run.status, 0) << c.what;
+  }
+}
+
 }  // namespace

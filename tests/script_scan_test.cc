@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,18 +108,59 @@ TEST(IsDisplayLine, NeedsTheDisplayMarkerAndNoEraseMarker) {
 }
 
 std::string Scan(const std::string& raw, const PictureList& list, std::size_t piece = 1 << 20,
-                 std::size_t gather_limit = check::LineReader::kNoLimit) {
+                 std::size_t gather_limit = check::LineReader::kNoLimit,
+                 std::optional<int> good_reads = std::nullopt) {
   RecordingTerminal terminal;
   console::Console out(terminal);
-  StringSource source(raw, piece);
+  StringSource source(raw, piece, good_reads);
   check::TextReader text(source);
   testing_util::ScanWithList(text, list, out, gather_limit);
   return terminal.output;
 }
 
-TEST(ScanScript, EndsWithoutAMessageAtALineThatDoesNotFitInMemory) {
+const std::string kIncomplete = std::string(console::kFileIncomplete) + "\r\n";
+
+TEST(ScanScript, SaysSoAtALineThatDoesNotFitInMemory) {
   std::string raw = kDisplay + " 1\n" + kDisplay + std::string(200, 'q') + "\n" + kDisplay + " 3\n";
-  EXPECT_EQ(Scan(raw, {}, 16, 100), "  1:" + kDisplay + " 1\r\n");
+  EXPECT_EQ(Scan(raw, {}, 16, 100), "  1:" + kDisplay + " 1\r\n" + kIncomplete);
+  EXPECT_EQ(Scan(raw, {}, 16, 300), "  1:" + kDisplay + " 1\r\n  2:" + kDisplay +
+                                        std::string(200, 'q') + "\r\n  3:" + kDisplay + " 3\r\n");
+}
+
+// A read that fails ends the scan there: the lines read before are checked as ever (the
+// last of them may be cut short), then one line says that the file was not read whole.
+TEST(ScanScript, SaysSoWhenAReadFails) {
+  const std::string line = kDisplay + " x\n";  // 9 bytes, always reported
+  const std::string raw = line + line + line + line;
+  auto reports = [&line](int count) {
+    std::string out;
+    for (int i = 1; i <= count; ++i) {
+      out += "  " + std::to_string(i) + ":" + line.substr(0, line.size() - 1) + "\r\n";
+    }
+    return out;
+  };
+  struct {
+    const char* what;
+    std::string raw;
+    std::size_t piece;
+    int good_reads;
+    std::string output;
+  } cases[] = {
+      {"the first read fails", raw, 1 << 20, 0, kIncomplete},
+      {"after whole lines", raw, 18, 1, reports(2) + kIncomplete},
+      {"within a line: the part read is its last line", raw, 15, 1,
+       reports(1) + "  2:" + kDisplay + "\r\n" + kIncomplete},
+      {"after the last byte, before the end", raw, 1 << 20, 1, reports(4) + kIncomplete},
+      {"a Ctrl-Z ends the text before the fault", line + "\x1a" + line, 1 << 20, 1, reports(1)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Scan(c.raw, {}, c.piece, check::LineReader::kNoLimit, c.good_reads), c.output)
+        << c.what;
+  }
+  // A script saved as UTF-8 whose reading fails: both lines, the encoding's first.
+  EXPECT_EQ(Scan(std::string(check::kUtf8DisplayMarker) + "\n", {}, 1 << 20,
+                 check::LineReader::kNoLimit, 1),
+            std::string(console::kSavedAsUtf8) + "\r\n" + kIncomplete);
 }
 
 const std::string kUtf8(check::kUtf8DisplayMarker);

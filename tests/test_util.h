@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,25 +33,34 @@ inline std::string ReadAsText(std::string_view raw) {
 }
 
 /// The bytes of a string, handed out at most `piece` bytes per read, so that tests can
-/// cut the text anywhere.
+/// cut the text anywhere. With `good_reads`, every read after that many fails, as a
+/// read of a file does whose disk or share is gone.
 class StringSource : public check::ByteSource {
  public:
-  explicit StringSource(std::string bytes, std::size_t piece = 1 << 20)
-      : bytes_(std::move(bytes)), piece_(piece) {}
+  explicit StringSource(std::string bytes, std::size_t piece = 1 << 20,
+                        std::optional<int> good_reads = std::nullopt)
+      : bytes_(std::move(bytes)), piece_(piece), good_reads_(good_reads) {}
   std::size_t Read(char* buffer, std::size_t size) override {
+    if (good_reads_ && reads_ >= *good_reads_) {
+      faulted_ = true;
+      return 0;
+    }
     std::size_t n = std::min({size, piece_, bytes_.size() - offset_});
     std::memcpy(buffer, bytes_.data() + offset_, n);
     offset_ += n;
     ++reads_;
     return n;
   }
+  bool Faulted() const override { return faulted_; }
   int reads() const { return reads_; }
 
  private:
   std::string bytes_;
   std::size_t piece_;
+  std::optional<int> good_reads_;
   std::size_t offset_ = 0;
   int reads_ = 0;
+  bool faulted_ = false;
 };
 
 /// Records every piece written, and can refuse writes from the n-th on.
@@ -95,9 +105,14 @@ class MemoryFiles : public check::FileOpener {
     if (it == files.end()) {
       return nullptr;
     }
-    return std::make_unique<StringSource>(it->second);
+    auto fault = fail_after_reads.find(path);
+    return std::make_unique<StringSource>(
+        it->second, 1 << 20,
+        fault == fail_after_reads.end() ? std::nullopt : std::optional<int>(fault->second));
   }
   std::map<std::string, std::string> files;
+  /// Files whose reads fail after this many.
+  std::map<std::string, int> fail_after_reads;
   std::string program_directory;
   std::vector<std::string> arguments;
   std::vector<std::string> opened;

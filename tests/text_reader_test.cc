@@ -129,4 +129,46 @@ TEST(TextReader, EndStaysEnd) {
   EXPECT_TRUE(text.Available().empty());
 }
 
+// Whoever watches the text gets what the readers get, each byte once, as it is read.
+TEST(TextReader, HandsEveryDeliveredByteToItsObserver) {
+  struct Recorder final : check::TextObserver {
+    void Take(std::string_view text) override { seen.append(text.data(), text.size()); }
+    std::string seen;
+  };
+  const std::string raw =
+      "a\r\nb\rc\r" + std::string(3 * check::TextReader::kChunkSize, 'y') + "\r\n\x1a" + "after";
+  for (std::size_t piece : {1, 5, 1 << 20}) {
+    StringSource source(raw, piece);
+    Recorder recorder;
+    check::TextReader text(source, &recorder);
+    const std::string delivered = ReadAll(text);
+    EXPECT_EQ(recorder.seen, delivered) << piece;
+    EXPECT_EQ(WithoutKeptCarriageReturns(recorder.seen), testing_util::ReadAsText(raw)) << piece;
+  }
+}
+
+// Only a read that fails is a fault: the end of the source, and a Ctrl-Z before a
+// failing read, are a whole text.
+TEST(TextReader, TellsAFailedReadFromTheEnd) {
+  struct {
+    const char* what;
+    std::string raw;
+    int good_reads;
+    bool faulted;
+  } cases[] = {
+      {"the end", "abc", 5, false},
+      {"the first read fails", "abc", 0, true},
+      {"a read after some fails", "abcdef", 1, true},
+      {"a Ctrl-Z before it ends the text", "ab\x1a", 1, false},
+  };
+  for (const auto& c : cases) {
+    StringSource source(c.raw, 3, c.good_reads);
+    check::TextReader text(source);
+    EXPECT_EQ(ReadAll(text),
+              c.raw.substr(0, std::min<std::size_t>(c.raw.find('\x1a'), 3 * c.good_reads)))
+        << c.what;
+    EXPECT_EQ(text.faulted(), c.faulted) << c.what;
+  }
+}
+
 }  // namespace

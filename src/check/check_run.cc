@@ -6,6 +6,7 @@
 
 #include "check/engine/matcher.h"
 #include "check/picture_list.h"
+#include "check/saved_encoding.h"
 #include "check/script_scan.h"
 #include "console/messages.h"
 
@@ -41,12 +42,18 @@ void CheckScript(const std::vector<std::string>& args, std::size_t index, const 
   ScanScript(text, decision, out);
 }
 
+// What loading the list came to: a way to decide lines, or the message that stands in
+// for the whole check.
+struct LoadedList {
+  std::unique_ptr<LineDecision> decision;  // null when `problem` is set
+  std::string_view problem;
+};
+
 // What `load` makes of the list file, or null when the list does not fit in memory. By
 // then the stack has given back all that loading took, so the run can go on to its
 // closing and wait.
-std::unique_ptr<LineDecision> LoadOrNull(ByteSource& list_file, DecisionLoader load) {
+std::unique_ptr<LineDecision> LoadOrNull(TextReader& text, DecisionLoader load) {
   try {
-    TextReader text(list_file);
     return load(text);
   } catch (const std::bad_alloc&) {
     // Out of memory while reading the tokens or building on them.
@@ -55,6 +62,30 @@ std::unique_ptr<LineDecision> LoadOrNull(ByteSource& list_file, DecisionLoader l
     // token of a few gigabytes gets here before the memory runs out.
   }
   return nullptr;
+}
+
+// The list as the check needs it. Part of a list, or a list in an encoding that no
+// script line can match, would report registered lines: then no script is checked.
+// The encoding is told from the bytes that loading reads, as it reads them.
+LoadedList LoadForCheck(ByteSource& list_file, DecisionLoader load) {
+  SavedEncodingTest encoding;
+  TextReader text(list_file, &encoding);
+  std::unique_ptr<LineDecision> decision = LoadOrNull(text, load);
+  if (!decision) {
+    return {nullptr, console::kListTooLarge};
+  }
+  if (text.faulted()) {
+    return {nullptr, console::kListIncomplete};
+  }
+  switch (encoding.result()) {
+    case SavedEncoding::kUtf8:
+      return {nullptr, console::kListSavedAsUtf8};
+    case SavedEncoding::kUtf16:
+      return {nullptr, console::kListSavedAsUtf16};
+    case SavedEncoding::kShiftJis:
+      break;
+  }
+  return {std::move(decision), {}};
 }
 
 }  // namespace
@@ -101,15 +132,14 @@ int RunCheck(const std::vector<std::string>& args, const PathSyntax& syntax, Fil
     out.WriteText(console::kStart);
     out.EndLine();
     out.EndLine();
-    std::unique_ptr<LineDecision> decision = LoadOrNull(*list_file, load);
+    LoadedList list = LoadForCheck(*list_file, load);
     list_file.reset();
-    if (!decision) {
-      // Part of a list would report registered lines: no script is checked.
-      out.WriteText(console::kListTooLarge);
+    if (!list.decision) {
+      out.WriteText(list.problem);
       out.EndLine();
     } else {
       for (std::size_t i = 1; i < args.size(); ++i) {
-        CheckScript(args, i, syntax, *decision, files, out);
+        CheckScript(args, i, syntax, *list.decision, files, out);
       }
     }
   }

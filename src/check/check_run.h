@@ -62,9 +62,11 @@ std::unique_ptr<LineDecision> LoadMatcher(TextReader& list);
 /// Writes the messages and reports, the closing prompt, waits for one key, and returns
 /// the exit status, which is always 0.
 ///
-/// A list that does not fit in memory (`load` runs out) is given up whole: what it took
-/// is given back, the too-large message follows the start message, and no script is
-/// checked, so none of their headings is written either.
+/// A list that cannot be used whole is given up: one message follows the start message
+/// and no script is checked, so none of their headings is written either. In this
+/// order: a list that does not fit in memory (`load` runs out; what it took is given
+/// back), a list whose reading failed part-way, a list saved as UTF-8 or UTF-16 (see
+/// SavedEncodingTest).
 int RunCheck(const std::vector<std::string>& args, const PathSyntax& syntax, FileOpener& files,
              console::Console& out, DecisionLoader load = LoadMatcher);
 

@@ -65,7 +65,7 @@ bool LineReader::Gather(std::string_view& line) {
     const LineSplit split = SplitLine(bytes);
     if (!text_ended) {
       if (!Keep(split.text)) {
-        // As at a read fault: the scan of this text ends here.
+        // The scan of this text ends here.
         std::string().swap(long_line_);
         failed_ = true;
         return false;

@@ -33,7 +33,7 @@ LineSplit SplitLine(std::string_view bytes);
 /// A line that runs past the TextReader's chunk is gathered into memory of the
 /// reader's own (only up to its first zero byte). When that memory cannot be had, or
 /// the line would pass `gather_limit` bytes, the reader fails: that line and every
-/// later one are not delivered, as if the text ended there, and the memory is released.
+/// later one are not delivered, and the memory is released.
 ///
 /// Every byte the reader takes from `text`, LF and bytes after a zero byte included, is
 /// fed to `seen` (when given) in order, once.
@@ -49,6 +49,10 @@ class LineReader {
   /// Reads the next line's text into `line` and returns true, or returns false when
   /// no line is left (also after a failure). `line` stays valid until the next call.
   bool Next(std::string_view& line);
+
+  /// True once a line could not be gathered: the lines handed out are not all of the
+  /// text.
+  bool failed() const { return failed_; }
 
  private:
   bool Gather(std::string_view& line);

@@ -153,6 +153,11 @@ void ScanScript(TextReader& text, LineDecision& decision, console::Console& out,
   if (!marked) {
     WriteEncodingNote(other_encoding.found(), out);
   }
+  // A clean file and one read only in part would otherwise look alike.
+  if (text.faulted() || lines.failed()) {
+    out.WriteText(console::kFileIncomplete);
+    out.EndLine();
+  }
 }
 
 }  // namespace check

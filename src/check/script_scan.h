@@ -24,14 +24,17 @@ bool IsDisplayLine(std::string_view text);
 
 /// Checks every line of `text` and writes a report line (two spaces, the line number,
 /// ':', the line text) for each display line that `decision` does not match. Line
-/// numbers start at 1 and count every line. The scan ends, without a message, where a
-/// LineReader with `gather_limit` fails: no line from there on is checked. Memory grows
-/// with the longest line only, not with the text.
+/// numbers start at 1 and count every line. The scan ends where a LineReader with
+/// `gather_limit` fails (a line too long for memory) or where reading the source
+/// fails: no line from there on is checked, and after the reports a last line says that
+/// the file could not be read to its end. Memory grows with the longest line only, not
+/// with the text.
 ///
 /// When no line's text holds the display marker but the bytes read (every byte up to the
 /// end of the text, zero bytes included) hold キャラ as UTF-8, or else as UTF-16 in
 /// either byte order, the scan ends with one more line: that the script cannot be
-/// checked in that encoding and is to be saved as Shift-JIS.
+/// checked in that encoding and is to be saved as Shift-JIS (before the line about an
+/// incomplete read, when both apply).
 void ScanScript(TextReader& text, LineDecision& decision, console::Console& out,
                 std::size_t gather_limit = LineReader::kNoLimit);
 

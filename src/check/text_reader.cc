@@ -52,7 +52,8 @@ std::size_t FindLoneCarriageReturnOrEnd(const char* data, std::size_t size) {
 
 }  // namespace
 
-TextReader::TextReader(ByteSource& source) : source_(source), buffer_(new char[kChunkSize]) {}
+TextReader::TextReader(ByteSource& source, TextObserver* seen)
+    : source_(source), seen_(seen), buffer_(new char[kChunkSize]) {}
 
 std::string_view TextReader::Available() {
   while (begin_ == end_ && !ended_) {
@@ -65,7 +66,13 @@ void TextReader::Refill() {
   const std::size_t size = source_.Read(buffer_.get(), kChunkSize);
   begin_ = 0;
   end_ = size == 0 ? 0 : Clean(buffer_.get(), size);
-  ended_ = ended_ || size == 0;
+  if (size == 0) {
+    ended_ = true;
+    faulted_ = source_.Faulted();
+  }
+  if (seen_ != nullptr && end_ != 0) {
+    seen_->Take(std::string_view(buffer_.get(), end_));
+  }
 }
 
 std::size_t TextReader::Clean(char* data, std::size_t size) {

@@ -11,9 +11,19 @@ namespace check {
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  /// Reads up to `size` bytes into `buffer`; 0 means the end (a read fault counts
-  /// as the end too).
+  /// Reads up to `size` bytes into `buffer`; 0 means that no more bytes come: the end
+  /// of the file, or a fault.
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+  /// True once a read has failed (the system reported an error, not the end), so that
+  /// the bytes read so far are not the whole file.
+  virtual bool Faulted() const { return false; }
+};
+
+/// Takes every text byte that a TextReader delivers, in order, once.
+class TextObserver {
+ public:
+  virtual ~TextObserver() = default;
+  virtual void Take(std::string_view text) = 0;
 };
 
 /// Delivers the text of a ByteSource by the tool's reading rules: every CR (0x0D) is
@@ -31,7 +41,8 @@ class TextReader {
  public:
   static constexpr std::size_t kChunkSize = 64 * 1024;
 
-  explicit TextReader(ByteSource& source);
+  /// Every byte delivered is also handed to `seen`, when given, as it is read.
+  explicit TextReader(ByteSource& source, TextObserver* seen = nullptr);
 
   /// The text bytes available now, reading more from the source when none are left.
   /// Empty only at the end of the text, and from then on. Valid until the next Skip or
@@ -41,15 +52,21 @@ class TextReader {
   /// Consumes the first `count` bytes of what Available returned.
   void Skip(std::size_t count) { begin_ += count; }
 
+  /// True when the text ended because reading the source failed: what was delivered
+  /// is not the whole text. A Ctrl-Z ends the text before any fault after it.
+  bool faulted() const { return faulted_; }
+
  private:
   void Refill();
   std::size_t Clean(char* data, std::size_t size);
 
   ByteSource& source_;
+  TextObserver* seen_;
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
+  bool faulted_ = false;
 };
 
 }  // namespace check

@@ -64,10 +64,13 @@ class InputFile {
   bool Open(const NativeName& path);
 
   /// Reads up to `size` bytes into `buffer` and returns how many arrived. 0 means the
-  /// end of the file; a read fault counts as the end too.
+  /// end of the file, or a fault: then `failed` says which. On POSIX a read that a
+  /// signal interrupts is tried again.
   std::size_t Read(char* buffer, std::size_t size);
 
   bool is_open() const;
+  /// True once a read has failed: the system reported an error rather than the end.
+  bool failed() const { return failed_; }
 
  private:
   void Close();
@@ -76,6 +79,7 @@ class InputFile {
 #else
   int fd_ = -1;
 #endif
+  bool failed_ = false;
 };
 
 /// Hands all `size` bytes to the standard output handle before it returns: a call the

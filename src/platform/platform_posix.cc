@@ -73,12 +73,15 @@ NativeName ExecutablePath(const char* argv0) {
 
 InputFile::~InputFile() { Close(); }
 
-InputFile::InputFile(InputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+InputFile::InputFile(InputFile&& other) noexcept : fd_(other.fd_), failed_(other.failed_) {
+  other.fd_ = -1;
+}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = other.fd_;
+    failed_ = other.failed_;
     other.fd_ = -1;
   }
   return *this;
@@ -86,6 +89,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
 
 bool InputFile::Open(const NativeName& path) {
   Close();
+  failed_ = false;
   int fd;
   do {
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -113,6 +117,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
       return static_cast<std::size_t>(n);
     }
     if (errno != EINTR) {
+      failed_ = true;
       return 0;
     }
   }

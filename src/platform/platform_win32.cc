@@ -111,7 +111,7 @@ NativeName PathBeside(const NativeName& file, std::string_view name) {
 
 InputFile::~InputFile() { Close(); }
 
-InputFile::InputFile(InputFile&& other) noexcept : handle_(other.handle_) {
+InputFile::InputFile(InputFile&& other) noexcept : handle_(other.handle_), failed_(other.failed_) {
   other.handle_ = nullptr;
 }
 
@@ -119,6 +119,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     Close();
     handle_ = other.handle_;
+    failed_ = other.failed_;
     other.handle_ = nullptr;
   }
   return *this;
@@ -126,6 +127,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
 
 bool InputFile::Open(const NativeName& path) {
   Close();
+  failed_ = false;
   std::optional<std::wstring> long_form = LongPathForm(FullPath(path));
   // Writers keep their scripts open in an editor: sharing for writing is what lets the
   // open succeed then (a reader that denies writing fails with a sharing violation).
@@ -155,6 +157,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
   DWORD got = 0;
   DWORD want = static_cast<DWORD>(size < kMaxIo ? size : kMaxIo);
   if (!ReadFile(static_cast<HANDLE>(handle_), buffer, want, &got, nullptr)) {
+    failed_ = true;
     return 0;
   }
   return got;

@@ -18,8 +18,8 @@ from functools import partial
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from harness import (CRLF, PROMPT, START, Sandbox, checked, first_difference, missing,  # noqa: E402
-                     report, sj, tool_from_args)
+from harness import (CRLF, FILE_INCOMPLETE, PROMPT, START, Sandbox, checked,  # noqa: E402
+                     first_difference, missing, report, sj, tool_from_args)
 
 # Exit status that tells ctest a test was skipped (SKIP_RETURN_CODE).
 SKIPPED = 77
@@ -236,16 +236,17 @@ def test_unreadable_script(tool):
         assert result.stdout == expected, f"output {result.stdout!r}"
 
 
-def test_read_fault_ends_the_file(tool):
+def test_read_fault_is_reported(tool):
     """A script that opens but whose first read fails (the process's own memory at
-    address 0, an I/O error) counts as ended: no report, and the next file is checked."""
+    address 0, an I/O error) ends there with the line that says so, and the next file is
+    checked."""
     if not os.path.exists("/proc/self/mem"):
         raise Skip("no /proc/self/mem")
     with Sandbox(tool, LIST, {"a.txt": FAULTY + b"\n"}) as box:
         os.symlink("/proc/self/mem", os.path.join(box.work, "mem.txt"))
         result = box.run([b"mem.txt", b"a.txt"])
         expect_clean_exit(result)
-        expected = checked(b"mem.txt", b"a.txt", report(1, FAULTY))
+        expected = checked(b"mem.txt", FILE_INCOMPLETE, b"a.txt", report(1, FAULTY))
         assert result.stdout == expected, f"output {result.stdout!r}"
 
 
@@ -317,7 +318,7 @@ TESTS = {
     "standard_input_closed": (test_standard_input_closed, BOTH),
     "input_ends_during_the_wait": (partial(test_the_wait_ends, end_the_wait=end_the_input), BOTH),
     "unreadable_script": (test_unreadable_script, ("posix",)),
-    "read_fault_ends_the_file": (test_read_fault_ends_the_file, ("posix",)),
+    "read_fault_is_reported": (test_read_fault_is_reported, ("posix",)),
 }
 
 # Slow ones, run with the label "slow". A 2 GiB line does not fit a 32-bit process.

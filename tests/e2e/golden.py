@@ -20,6 +20,9 @@ def run_case(tool, case):
                  case.exe_name) as box:
         if case.list_is_dir:
             put(os.path.join(box.bin, "list.txt", "inside.txt"), b"a b c\n")
+        for name, target in case.links.items():
+            folder = box.bin if name == "list.txt" else box.work
+            os.symlink(target, os.path.join(folder, name))
         if case.drive_root and not box.start_from_drive_root():
             return ["cannot start the tool from the root of a drive here"]
         with contextlib.ExitStack() as held:

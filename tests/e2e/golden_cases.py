@@ -5,8 +5,9 @@ import os
 from dataclasses import dataclass, field
 from typing import Optional
 
-from harness import (LIST_MISSING, NO_FILES, NOT_TEXT, SAVED_AS_UTF8, SAVED_AS_UTF16, Wide, checked,
-                     closing, lines, missing, report, sj)
+from harness import (FILE_INCOMPLETE, LIST_INCOMPLETE, LIST_MISSING, LIST_SAVED_AS_UTF8,
+                     LIST_SAVED_AS_UTF16, NO_FILES, NOT_TEXT, SAVED_AS_UTF8, SAVED_AS_UTF16, Wide,
+                     checked, closing, lines, missing, report, sj)
 
 EXAMPLES = os.path.join(os.path.dirname(__file__), "..", "..", "examples")
 DIST = os.path.join(os.path.dirname(__file__), "..", "..", "dist")
@@ -26,6 +27,8 @@ class Case:
     held_open: tuple = ()  # files another process holds open for writing during the run
     bin_folder: str = "bin"  # the tool's folder (a text: Unix names are UTF-8)
     exe_name: Optional[str] = None  # the tool renamed
+    links: dict = field(default_factory=dict)  # name -> target of a symbolic link made
+    # there: "list.txt" next to the tool, any other name among the scripts
 
     def arg_bytes(self):
         return [a if isinstance(a, (bytes, Wide)) else sj(a) for a in self.args]
@@ -115,6 +118,67 @@ def saved_elsewhere_cases():
                "marker_after_zero_byte.txt": b"x\0" + DISPLAY + b"\n" + UTF8,
                "chunk_edge.txt": FILL_TO_CHUNK_EDGE + UTF8 + b"\n"})
     return [several, edges]
+
+
+# The list as Notepad saves it: UTF-8 (the default since Windows 10 1903) or "Unicode".
+LIST_TEXT = "美咲 制服 笑顔\r\n蓮 私服 普通\r\n"
+SCRIPTS = {"a.txt": lf("キャラ 美咲 制服 笑顔", "キャラ 謎"), "b.txt": lf("キャラ 蓮 私服 普通")}
+# What the two scripts give with a list that is read.
+CHECKED_AS_BEFORE = (b"a.txt", report(2, sj("キャラ 謎")), b"b.txt")
+
+
+def list_unusable_cases():
+    """A list that is read only in part, or in an encoding that no Shift-JIS line can
+    match, would flag registered lines: one line says so and no script is checked, so no
+    heading is written either (a heading alone reads as a clean file). Lists that are
+    Shift-JIS or ASCII, or only look like UTF-8 in part, are checked as before."""
+    def unusable(name, list_txt, message, args=("a.txt", "b.txt")):
+        return Case(name, checked(message), args=list(args), list_txt=list_txt,
+                    files=SCRIPTS)
+
+    def as_before(name, list_txt):
+        """An ASCII list of one entry, n1 p1 e1, with what `list_txt` adds to it."""
+        return Case(name, checked(b"c.txt", report(2, sj("キャラ n2 p2 e2"))), args=["c.txt"],
+                    list_txt=b"n1 p1 e1\r\n" + list_txt,
+                    files={"c.txt": lf("キャラ n1 p1 e1", "キャラ n2 p2 e2")})
+
+    utf8 = LIST_TEXT.encode("utf-8")
+    return [
+        unusable("list_saved_as_utf8", utf8.replace(b"\r\n", b"\n"), LIST_SAVED_AS_UTF8),
+        unusable("list_saved_as_utf8_crlf_several_scripts", utf8, LIST_SAVED_AS_UTF8,
+                 args=("a.txt", "memo.doc", "missing.txt", "b.txt")),
+        unusable("list_saved_as_utf8_with_bom", b"\xef\xbb\xbf" + utf8, LIST_SAVED_AS_UTF8),
+        # The mark says what the file is, whatever follows it.
+        unusable("list_bom_then_ascii", b"\xef\xbb\xbfa b c\r\n", LIST_SAVED_AS_UTF8),
+        # Carriage returns are dropped first: 美 cut by one is still UTF-8.
+        unusable("list_utf8_cut_by_cr", utf8.replace("美".encode("utf-8"), b"\xe7\r\xbe\x8e"),
+                 LIST_SAVED_AS_UTF8),
+        unusable("list_saved_as_utf16le", b"\xff\xfe" + LIST_TEXT.encode("utf-16-le"),
+                 LIST_SAVED_AS_UTF16),
+        unusable("list_saved_as_utf16be", b"\xfe\xff" + LIST_TEXT.encode("utf-16-be"),
+                 LIST_SAVED_AS_UTF16),
+        # The other outcomes come first and are as before.
+        Case("list_saved_as_utf8_no_files", lines(NO_FILES) + closing(), list_txt=utf8),
+        Case("list_shift_jis", checked(*CHECKED_AS_BEFORE), args=["a.txt", "b.txt"],
+             list_txt=sj(LIST_TEXT), files=SCRIPTS),
+        as_before("list_ascii", b""),
+        # What follows a Ctrl-Z is not the list's text.
+        as_before("list_utf8_after_ctrl_z", b"\x1a" + utf8),
+        # Not well-formed UTF-8 as a whole: a sequence cut short by the end, an overlong
+        # form (C0 AF), a surrogate (ED A0 80).
+        as_before("list_utf8_cut_short", b"\xe7\xbe"),
+        as_before("list_utf8_overlong", b"\xc0\xaf\r\n"),
+        as_before("list_utf8_surrogate", b"\xed\xa0\x80\r\n"),
+        # A list whose first read fails (an I/O error), and a script after a registered
+        # one whose reading fails: the process's own memory at address 0.
+        Case("list_read_fails", checked(LIST_INCOMPLETE), args=["a.txt"],
+             links={"list.txt": "/proc/self/mem"}, files=SCRIPTS),
+        Case("script_read_fails",
+             checked(b"a.txt", report(2, sj("キャラ 謎")), b"mem.txt", FILE_INCOMPLETE,
+                     b"b.txt"),
+             args=["a.txt", "mem.txt", "b.txt"], list_txt=sj(LIST_TEXT),
+             links={"mem.txt": "/proc/self/mem"}, files=SCRIPTS),
+    ]
 
 
 def argument_cases(platform, sep):
@@ -270,11 +334,8 @@ CASES = [
          list_txt=b"".join(b"n%03d p%03d e%03d\r\n" % (i, i, i) for i in range(1, 301)),
          files={"a.txt": b"\x83\x4c\x83\x83\x83\x89 n300 p300 e300\n"
                          b"\x83\x4c\x83\x83\x83\x89 n301 p301 e301\n"}),
-    Case("list_bom_and_crlf",
-         # The byte-order mark is part of the first token, so the first entry never matches.
-         checked(b"a.txt", report(1, sj("キャラ 美咲 制服 笑顔"))),
-         args=["a.txt"], list_txt=b"\xef\xbb\xbf" + crlf("美咲 制服 笑顔", "蓮 私服 普通"),
-         files={"a.txt": lf("キャラ 美咲 制服 笑顔", "キャラ 蓮 私服 普通")}),
+    # A list.txt that cannot be read as Shift-JIS, or not to its end.
+    *list_unusable_cases(),
 
     # Scripts saved as UTF-8 or UTF-16.
     *saved_elsewhere_cases(),

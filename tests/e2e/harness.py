@@ -29,6 +29,20 @@ SAVED_AS_UTF8 = bytes.fromhex(
     " 83 62 83 4E 82 C5 82 AB 82 DC 82 B9 82 F1 81 42 53 68 69 66 74 2D 4A 49 53 82 C5 95 DB 91 B6"
     " 82 B5 92 BC 82 B5 82 C4 82 AD 82 BE 82 B3 82 A2")
 SAVED_AS_UTF16 = SAVED_AS_UTF8.replace(b"UTF-8", b"UTF-16", 1)
+# After the start message, in place of every script, for a list.txt saved as UTF-8 or
+# UTF-16, and for one whose reading failed part-way.
+LIST_SAVED_AS_UTF8 = bytes.fromhex(
+    "97 A7 82 BF 8A 47 83 8A 83 58 83 67 82 AA 55 54 46 2D 38 82 C5 95 DB 91 B6 82 B3 82 EA 82 C4"
+    " 82 A2 82 E9 82 BD 82 DF 93 C7 82 DD 8D 9E 82 DF 82 DC 82 B9 82 F1 81 42 53 68 69 66 74 2D 4A"
+    " 49 53 82 C5 95 DB 91 B6 82 B5 92 BC 82 B5 82 C4 82 AD 82 BE 82 B3 82 A2")
+LIST_SAVED_AS_UTF16 = LIST_SAVED_AS_UTF8.replace(b"UTF-8", b"UTF-16", 1)
+LIST_INCOMPLETE = bytes.fromhex(
+    "97 A7 82 BF 8A 47 83 8A 83 58 83 67 82 F0 8D C5 8C E3 82 DC 82 C5 93 C7 82 DD 8D 9E 82 DF 82"
+    " DC 82 B9 82 F1 82 C5 82 B5 82 BD")
+# The last line under the heading of a script that could not be read to its end.
+FILE_INCOMPLETE = bytes.fromhex(
+    "20 20 83 74 83 40 83 43 83 8B 82 F0 8D C5 8C E3 82 DC 82 C5 93 C7 82 DD 8D 9E 82 DF 82 DC 82"
+    " B9 82 F1 82 C5 82 B5 82 BD")
 
 
 def sj(text):

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Slow: a line longer than the memory the tool may have. The tool runs under an
 address-space limit (RLIMIT_AS), so that holding the line really fails: the scan of
-that file must end there without a word, the memory must be given back, and the run
-must go on with the next file, its closing and its wait, exit status 0, nothing on
-standard error.
+that file must end there with the line that says the file was not read to its end,
+the memory must be given back, and the run must go on with the next file, its closing
+and its wait, exit status 0, nothing on standard error.
 
   long_line.py --tool PATH [--platform posix|windows] [--emulator CMD]
 
@@ -17,7 +17,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from harness import Sandbox, checked, first_difference, report, sj, tool_from_args  # noqa: E402
+from harness import (FILE_INCOMPLETE, Sandbox, checked, first_difference, report, sj,  # noqa: E402
+                     tool_from_args)
 
 MIB = 1 << 20
 LIMIT = 128 * MIB
@@ -52,7 +53,8 @@ def test_line_beyond_memory_ends_its_file(tool):
         result = subprocess.run(box.command([b"a.txt", b"b.txt"]), cwd=box.work,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, timeout=300, preexec_fn=limited)
-        expected = checked(b"a.txt", report(1, FAULTY), b"b.txt", report(2, FAULTY))
+        expected = checked(b"a.txt", report(1, FAULTY), FILE_INCOMPLETE, b"b.txt",
+                           report(2, FAULTY))
         assert result.returncode == 0, f"exit status {result.returncode}"
         assert not result.stderr, f"standard error is not empty: {result.stderr[:300]!r}"
         assert result.stdout == expected, first_difference(result.stdout, expected)

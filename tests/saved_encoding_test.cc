@@ -1,0 +1,106 @@
+#include "check/saved_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+using check::SavedEncoding;
+using check::SavedEncodingOf;
+
+constexpr SavedEncoding kSjis = SavedEncoding::kShiftJis;
+constexpr SavedEncoding kUtf8 = SavedEncoding::kUtf8;
+constexpr SavedEncoding kUtf16 = SavedEncoding::kUtf16;
+
+// The edges of well-formed UTF-8, one ill-formed or well-formed sequence in ASCII text.
+TEST(SavedEncoding, KnowsWellFormedUtf8AtItsEdges) {
+  struct {
+    const char* what;
+    std::string text;
+    SavedEncoding saved;
+  } cases[] = {
+      {"ASCII only", "a b c\n", kSjis},
+      {"empty", "", kSjis},
+      {"two bytes, lowest", "a \xC2\x80", kUtf8},
+      {"C0 and C1 are overlong", "a \xC0\xAF", kSjis},
+      {"C1", "a \xC1\xBF", kSjis},
+      {"DF BF", "\xDF\xBF z", kUtf8},
+      {"E0 80-9F is overlong", "\xE0\x9F\xBF", kSjis},
+      {"E0 A0 80", "\xE0\xA0\x80", kUtf8},
+      {"EC BF BF", "\xEC\xBF\xBF", kUtf8},
+      {"ED 80-9F", "\xED\x9F\xBF", kUtf8},
+      {"ED A0-BF is a surrogate", "\xED\xA0\x80", kSjis},
+      {"ED BF BF is a surrogate", "\xED\xBF\xBF", kSjis},
+      {"EE 80 80", "\xEE\x80\x80", kUtf8},
+      {"F0 80-8F is overlong", "\xF0\x8F\xBF\xBF", kSjis},
+      {"F0 90 80 80", "\xF0\x90\x80\x80", kUtf8},
+      {"F4 8F BF BF is U+10FFFF", "\xF4\x8F\xBF\xBF", kUtf8},
+      {"F4 90 is above U+10FFFF", "\xF4\x90\x80\x80", kSjis},
+      {"F5", "\xF5\x80\x80\x80", kSjis},
+      {"FF", "a\xFF", kSjis},
+      {"a continuation byte alone", "a\x80", kSjis},
+      {"a lead byte then ASCII", "\xE3\x82 x", kSjis},
+      {"a sequence cut by the end", "abc\xE3\x82", kSjis},
+      {"a four-byte sequence cut by the end", "abc\xF0\x90\x80", kSjis},
+      {"Japanese", "\xE7\xBE\x8E\xE5\x92\xB2 \xE5\x88\xB6\xE6\x9C\x8D\n", kUtf8},
+      // 美咲 制服 in Shift-JIS: its kana and kanji break the rules at once.
+      {"Shift-JIS", "\x94\xFC\x8D\xE7 \x90\xA7\x95\x9E\n", kSjis},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SavedEncodingOf(c.text), c.saved) << c.what;
+  }
+}
+
+TEST(SavedEncoding, KnowsTheByteOrderMarks) {
+  struct {
+    const char* what;
+    std::string text;
+    SavedEncoding saved;
+  } cases[] = {
+      {"UTF-8 mark alone", "\xEF\xBB\xBF", kUtf8},
+      {"UTF-8 mark, then Shift-JIS", "\xEF\xBB\xBF\x94\xFC\x8D\xE7", kUtf8},
+      {"a cut UTF-8 mark", "\xEF\xBB", kSjis},
+      {"UTF-16 little-endian",
+       std::string("\xFF\xFE"
+                   "a\0 \0",
+                   6),
+       kUtf16},
+      {"UTF-16 big-endian", std::string("\xFE\xFF\0a\0 ", 6), kUtf16},
+      {"a mark later in the text is not one", "a\xFF\xFE", kSjis},
+      {"one byte of a UTF-16 mark", "\xFF", kSjis},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SavedEncodingOf(c.text), c.saved) << c.what;
+  }
+}
+
+// The text comes in reads of any size: fed in pieces, the answer is the same as whole.
+TEST(SavedEncoding, GivesTheSameAnswerForAnyCut) {
+  std::mt19937 random(7);
+  const std::string pieces[] = {"\xE7\xBE\x8E",
+                                "a",
+                                "\xF0\x9F\x98\x80",
+                                "\xC3\xA9",
+                                "\x80",
+                                "\xED\xA0\x80",
+                                std::string(20, 'x'),
+                                "\xEF\xBB\xBF",
+                                "\n"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (int n = random() % 12; n > 0; --n) {
+      text += pieces[random() % (round % 2 == 0 ? 5 : 9)];
+    }
+    check::SavedEncodingTest fed;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t size = 1 + random() % 7;
+      fed.Take(std::string_view(text).substr(at, size));
+      at += size;
+    }
+    ASSERT_EQ(fed.result(), SavedEncodingOf(text)) << "round " << round;
+  }
+}
+
+}  // namespace
