@@ -1,13 +1,15 @@
 // Arbitrary bytes as list.txt. The table must hold exactly the complete groups of
 // three tokens in file order, each token non-empty and free of whitespace; the way the
 // file is cut into reads must not matter; and writing the table out and loading it
-// again must give the same table.
+// again must give the same table. How the list was saved (Shift-JIS, UTF-8, UTF-16), as
+// the bytes that loading reads tell it, must be what a plain decoding of them says.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "check/picture_list.h"
+#include "check/saved_encoding.h"
 #include "fuzz_util.h"
 
 namespace {
@@ -44,6 +46,58 @@ PictureList ReferenceLoad(const std::string& raw) {
     list.push_back({tokens[i], tokens[i + 1], tokens[i + 2]});
   }
   return list;
+}
+
+// Decodes one UTF-8 sequence at `at` the long way, as a code point and its length, and
+// says whether it is the shortest form of a scalar value.
+bool DecodesWell(const std::string& text, std::size_t& at) {
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  const int length = lead < 0x80       ? 1
+                     : lead >> 5 == 6  ? 2
+                     : lead >> 4 == 14 ? 3
+                     : lead >> 3 == 30 ? 4
+                                       : 0;
+  if (length == 0 || at + length > text.size()) {
+    return false;
+  }
+  std::uint32_t value = length == 1 ? lead : lead & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    const unsigned char next = static_cast<unsigned char>(text[at + i]);
+    if (next >> 6 != 2) {
+      return false;
+    }
+    value = value << 6 | (next & 0x3F);
+  }
+  at += length;
+  static const std::uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  return value >= kShortest[length] && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
+}
+
+// How the list was saved, read plainly from its text.
+check::SavedEncoding ReferenceEncoding(const std::string& raw) {
+  const std::string text = testing_util::ReadAsText(raw);
+  bool high = false;
+  bool well_formed = true;
+  for (std::size_t at = 0; at < text.size() && well_formed;) {
+    high = high || static_cast<unsigned char>(text[at]) >= 0x80;
+    well_formed = DecodesWell(text, at);
+  }
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0 || (high && well_formed)) {
+    return check::SavedEncoding::kUtf8;
+  }
+  if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0) {
+    return check::SavedEncoding::kUtf16;
+  }
+  return check::SavedEncoding::kShiftJis;
+}
+
+// How the list was saved, as loading tells it from what it reads in pieces of `piece`.
+check::SavedEncoding LoadedEncoding(const std::string& raw, std::size_t piece) {
+  testing_util::StringSource source(raw, piece);
+  check::SavedEncodingTest encoding;
+  check::TextReader text(source, &encoding);
+  check::LoadList(text);
+  return encoding.result();
 }
 
 bool IsGoodToken(const std::string& token) {
@@ -87,5 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "reading in small pieces gives the same table");
   Require(fuzz_util::SameTable(list, fuzz_util::Load(Serialise(list))),
           "writing the table out and loading it again gives the same table");
+  const check::SavedEncoding saved = ReferenceEncoding(raw);
+  Require(LoadedEncoding(raw, 1 << 20) == saved && LoadedEncoding(raw, 1 + size % 5) == saved,
+          "the list's encoding is what a plain decoding of its text says, however it is read");
   return 0;
 }

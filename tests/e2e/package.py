@@ -124,7 +124,11 @@ def check_texts(folder, version):
     for words in ("使い方", f"バージョン {version}", "すべて展開", "詳細情報", "sample.txt",
                   "Shift-JIS", "ANSI", "笑顔2", "全角スペース", "フォルダー", "list.txt.txt",
                   "第1章.txt.bak", "テキストファイルではありません", "が見つかりません",
-                  "UTF-8で保存されているためチェックできません。Shift-JISで保存し直してください"):
+                  "UTF-8で保存されているためチェックできません。Shift-JISで保存し直してください",
+                  "立ち絵リストがUTF-8で保存されているため読み込めません。Shift-JISで保存し直してください",
+                  "立ち絵リストを最後まで読み込めませんでした", "ファイルを最後まで読み込めませんでした",
+                  "「??」", "1903", "ワールドワイド言語サポートで Unicode UTF-8 を使用",
+                  "> report.txt"):
         assert words in text, f"readme.txt does not mention {words}"
     for name in ("sample.txt", "list.txt"):
         with open(os.path.join(folder, name), "rb") as f:
