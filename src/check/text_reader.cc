@@ -55,23 +55,19 @@ std::size_t FindLoneCarriageReturnOrEnd(const char* data, std::size_t size) {
 TextReader::TextReader(ByteSource& source, TextObserver* seen)
     : source_(source), seen_(seen), buffer_(new char[kChunkSize]) {}
 
-std::string_view TextReader::Available() {
-  while (begin_ == end_ && !ended_) {
-    Refill();
-  }
-  return std::string_view(buffer_.get() + begin_, end_ - begin_);
-}
-
 void TextReader::Refill() {
-  const std::size_t size = source_.Read(buffer_.get(), kChunkSize);
-  begin_ = 0;
-  end_ = size == 0 ? 0 : Clean(buffer_.get(), size);
-  if (size == 0) {
-    ended_ = true;
-    faulted_ = source_.Faulted();
-  }
-  if (seen_ != nullptr && end_ != 0) {
-    seen_->Take(std::string_view(buffer_.get(), end_));
+  // A chunk may clean down to nothing (all lone CRs).
+  while (begin_ == end_ && !ended_) {
+    const std::size_t size = source_.Read(buffer_.get(), kChunkSize);
+    begin_ = 0;
+    end_ = size == 0 ? 0 : Clean(buffer_.get(), size);
+    if (size == 0) {
+      ended_ = true;
+      faulted_ = source_.Faulted();
+    }
+    if (seen_ != nullptr && end_ != 0) {
+      seen_->Take(std::string_view(buffer_.get(), end_));
+    }
   }
 }
 

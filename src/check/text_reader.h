@@ -47,7 +47,12 @@ class TextReader {
   /// The text bytes available now, reading more from the source when none are left.
   /// Empty only at the end of the text, and from then on. Valid until the next Skip or
   /// Available.
-  std::string_view Available();
+  std::string_view Available() {
+    if (begin_ == end_ && !ended_) {
+      Refill();
+    }
+    return std::string_view(buffer_.get() + begin_, end_ - begin_);
+  }
 
   /// Consumes the first `count` bytes of what Available returned.
   void Skip(std::size_t count) { begin_ += count; }
@@ -57,6 +62,8 @@ class TextReader {
   bool faulted() const { return faulted_; }
 
  private:
+  // Reads chunks until one holds text or the source ends; out of line, so that the
+  // call per token above stays small.
   void Refill();
   std::size_t Clean(char* data, std::size_t size);
 
