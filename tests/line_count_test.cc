@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "check/script_scan.h"
+#include "console/messages.h"
 #include "scan_util.h"
 #include "test_util.h"
 
@@ -88,16 +89,17 @@ std::string ScanSource(check::ByteSource& source) {
   return terminal.output;
 }
 
-// In a 32-bit process a line of 5 GiB cannot be held: the scan of its file ends there,
-// no exception escapes, and the next file is scanned as ever. (A 64-bit process could
-// hold it; the end-to-end test long_line.py covers that build under a memory limit.)
+// In a 32-bit process a line of 5 GiB cannot be held: the scan of its file ends there
+// with the line that says so, no exception escapes, and the next file is scanned as ever. (A 64-bit
+// process could hold it; the end-to-end test long_line.py covers that build under a memory limit.)
 TEST(ScanScript, EndsAtALineLongerThanTheAddressSpace) {
   if (sizeof(void*) > 4) {
     GTEST_SKIP() << "needs a 32-bit address space";
   }
   const std::string faulty = std::string(check::kDisplayMarker) + " x";
   LongLine source(faulty + "\n" + faulty, std::uint64_t{5} << 30, "\n" + faulty + "\n");
-  EXPECT_EQ(ScanSource(source), "  1:" + faulty + "\r\n");
+  EXPECT_EQ(ScanSource(source),
+            "  1:" + faulty + "\r\n" + std::string(console::kFileIncomplete) + "\r\n");
   LongLine next(faulty + "\n", 0, "");
   EXPECT_EQ(ScanSource(next), "  1:" + faulty + "\r\n");
 }
