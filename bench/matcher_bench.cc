@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "check/engine/matcher.h"
+#include "check/marker_encoding.h"
 #include "check/picture_list.h"
 #include "check/script_scan.h"
 #include "check/text_reader.h"
@@ -225,6 +226,30 @@ void BM_ScanScript(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.script.size()));
 }
 BENCHMARK(BM_ScanScript)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// The search for the UTF-8 and UTF-16 display markers, fed 64 KiB pieces as the scan
+// feeds them: ordinary Shift-JIS text (0), text that is nothing but the UTF-8 anchor
+// E3 82 AD (1) or the UTF-16 one E3 30 E9 (2). The dense texts should cost about what
+// the ordinary one does.
+void BM_MarkerEncodingSearch(benchmark::State& state) {
+  static const char* const kTexts[] = {"\x82\xB1\x82\xEA\x82\xCD\x96\x7B\x82\xC5\x82\xB7\x81\x42",
+                                       "\xE3\x82\xAD", "\xE3\x30\xE9"};
+  const std::string unit = kTexts[state.range(0)];
+  std::string text;
+  while (text.size() < (std::size_t{16} << 20)) {
+    text += unit;
+  }
+  constexpr std::size_t kPiece = 64 << 10;
+  for (auto _ : state) {
+    check::MarkerEncodingSearch search;
+    for (std::size_t at = 0; at < text.size(); at += kPiece) {
+      search.Feed(std::string_view(text).substr(at, kPiece));
+    }
+    benchmark::DoNotOptimize(search.found());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_MarkerEncodingSearch)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------------
 // A corpus written by standcheck_gen_corpus, from the folder named by the environment
