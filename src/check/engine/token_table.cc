@@ -4,14 +4,10 @@
 
 namespace check {
 
-namespace {
-
-// The keyed hash, cut to the slot's width: its low bits pick the slot.
-std::uint32_t Hash(std::string_view bytes, const HashKey& key) {
-  return static_cast<std::uint32_t>(KeyedHash(bytes, key));
+std::uint32_t TokenTable::Hash(std::string_view token) const {
+  // Either hash's low bits pick the slot.
+  return keyed_ ? static_cast<std::uint32_t>(KeyedHash(token, key_)) : quick_(token, seed_);
 }
-
-}  // namespace
 
 // The slot that holds `token`, or the free slot where it belongs.
 std::size_t TokenTable::FindSlot(std::string_view token, std::uint32_t hash) const {
@@ -24,9 +20,18 @@ std::size_t TokenTable::FindSlot(std::string_view token, std::uint32_t hash) con
   }
 }
 
-void TokenTable::Grow() {
-  std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size(), Slot{kFree, 0});
+// The slots anew, `slot_count` of them, from the hashes the slots hold.
+void TokenTable::Rebuild(std::size_t slot_count) {
+  std::vector<Slot> old(slot_count, Slot{kFree, 0});
   old.swap(slots_);
+  // Random hashes in a table at most half full make runs of about 3.6 log2(slots) at
+  // the longest; a run far beyond that says the quick hash has met tokens it does not
+  // spread.
+  std::size_t bits = 0;
+  while ((std::size_t{1} << bits) < slot_count) {
+    ++bits;
+  }
+  run_limit_ = 16 + 8 * bits;
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (slot.held != kFree) {
@@ -37,6 +42,36 @@ void TokenTable::Grow() {
       slots_[i] = slot;
     }
   }
+}
+
+// The taken slots on both sides of `slot` and itself, counted up to a little past
+// LongestRun(): what a lookup that starts in that run may look at. Checked as each
+// token comes; a growth of the table only spreads the runs that were there before.
+std::size_t TokenTable::RunAround(std::size_t slot) const {
+  const std::size_t mask = slots_.size() - 1;
+  const std::size_t most = std::min(LongestRun() + 1, slots_.size());
+  std::size_t run = 1;
+  for (std::size_t i = (slot + 1) & mask; run < most && slots_[i].held != kFree;
+       i = (i + 1) & mask) {
+    ++run;
+  }
+  for (std::size_t i = (slot - 1) & mask; run < most && slots_[i].held != kFree;
+       i = (i - 1) & mask) {
+    ++run;
+  }
+  return run;
+}
+
+std::size_t TokenTable::LongestRun() const { return run_limit_; }
+
+void TokenTable::UseKeyedHash() {
+  keyed_ = true;
+  for (Slot& slot : slots_) {
+    if (slot.held != kFree) {
+      slot.hash = Hash((*this)[slot.held - 1]);
+    }
+  }
+  Rebuild(slots_.size());
 }
 
 std::size_t TokenTable::LongestProbe() const {
@@ -61,7 +96,7 @@ void TokenTable::Compact(bool keep_lookup) {
 void TokenTable::Reserve(std::size_t more) {
   // At most half full keeps the probe runs short.
   while (2 * (std::size_t{size()} + more) > slots_.size()) {
-    Grow();
+    Rebuild(slots_.empty() ? 16 : 2 * slots_.size());
   }
 }
 
@@ -74,17 +109,20 @@ std::uint32_t TokenTable::Insert(std::string_view token, std::uint32_t hash) {
   bytes_.append(token.data(), token.size());
   starts_.push_back(bytes_.size());
   slots_[slot] = Slot{id + 1, hash};
+  if (!keyed_ && RunAround(slot) > LongestRun()) {
+    UseKeyedHash();
+  }
   return id;
 }
 
 std::uint32_t TokenTable::Find(std::string_view token) const {
-  const Slot& slot = slots_[FindSlot(token, Hash(token, key_))];
+  const Slot& slot = slots_[FindSlot(token, Hash(token))];
   return slot.held == kFree ? kNotFound : slot.held - 1;
 }
 
 std::uint32_t TokenTable::Intern(std::string_view token) {
   Reserve(1);
-  return Insert(token, Hash(token, key_));
+  return Insert(token, Hash(token));
 }
 
 void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::uint32_t* ids) {
@@ -97,18 +135,21 @@ void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::
     // held the time before: that one needs no lookup at all.
     std::uint32_t hashes[kGroup];
     bool known[kGroup];
+    const bool keyed = keyed_;
     for (std::size_t i = 0; i < n; ++i) {
       const std::string_view token = tokens[begin + i];
       known[i] = recent_[i] != kFree && (*this)[recent_[i] - 1] == token;
       if (known[i]) {
         continue;
       }
-      hashes[i] = Hash(token, key_);
+      hashes[i] = Hash(token);
       __builtin_prefetch(&slots_[hashes[i] & (slots_.size() - 1)]);
     }
     for (std::size_t i = 0; i < n; ++i) {
       if (!known[i]) {
-        recent_[i] = Insert(tokens[begin + i], hashes[i]) + 1;
+        // A turn to the keyed hash within the group leaves the hashes above stale.
+        const std::string_view token = tokens[begin + i];
+        recent_[i] = Insert(token, keyed_ == keyed ? hashes[i] : Hash(token)) + 1;
       }
       ids[begin + i] = recent_[i] - 1;
     }

@@ -16,14 +16,22 @@ namespace check {
 /// once compacted, their bytes plus one offset (4 or 8 bytes) per token.
 /// The empty string is a token like any other.
 ///
-/// Lookups hash under a secret key, so no choice of tokens makes them collide on
-/// purpose: interning n tokens takes time linear in n and in their bytes, whatever they are.
+/// Lookups hash with QuickHash under a seed drawn from a secret key, and the table
+/// watches its chains as it takes tokens: once one is long, it hashes every token again
+/// with KeyedHash under the key and keeps that. So no choice of tokens makes lookups
+/// long: interning n tokens takes time linear in n and in their bytes, whatever they
+/// are, and a lookup looks at a number of slots that grows at most with the logarithm
+/// of the table's size.
 class TokenTable {
  public:
+  /// The hash a table starts with: QuickHash, or a stand-in that tests give.
+  using QuickHashFunction = std::uint32_t (*)(std::string_view bytes, std::uint64_t seed);
+
   /// A table that hashes under this process's key.
   TokenTable() : TokenTable(ProcessHashKey()) {}
-  /// A table that hashes under `key`.
-  explicit TokenTable(const HashKey& key) : key_(key) {}
+  /// A table that hashes under `key`, with `quick` until a chain is long.
+  explicit TokenTable(const HashKey& key, QuickHashFunction quick = &QuickHash)
+      : key_(key), seed_(QuickSeed(key)), quick_(quick) {}
 
   /// The id of `token`, adding it with the next free id when it is new.
   std::uint32_t Intern(std::string_view token);
@@ -50,8 +58,12 @@ class TokenTable {
   static constexpr std::uint32_t kNotFound = 0xFFFFFFFFu;
 
   /// Gives back the room kept for growth, and the lookup slots unless `keep_lookup`,
-  /// once the table is complete; Intern must not be called afterwards.
+  /// once the table is complete; Intern must not be called afterwards. The slots kept
+  /// hold at most 32 bytes per token (four slots of 8 bytes), for any number of tokens.
   void Compact(bool keep_lookup = false);
+
+  /// Whether the table has turned to KeyedHash. For tests and measuring.
+  bool keyed() const { return keyed_; }
 
   /// Whether Find may be called.
   bool has_lookup() const { return !slots_.empty(); }
@@ -77,11 +89,19 @@ class TokenTable {
   // Tokens whose lookups overlap.
   static constexpr std::size_t kGroup = 8;
   void Reserve(std::size_t more);
+  std::uint32_t Hash(std::string_view token) const;
   std::uint32_t Insert(std::string_view token, std::uint32_t hash);
   std::size_t FindSlot(std::string_view token, std::uint32_t hash) const;
-  void Grow();
+  void Rebuild(std::size_t slot_count);
+  std::size_t RunAround(std::size_t slot) const;
+  std::size_t LongestRun() const;
+  void UseKeyedHash();
 
   HashKey key_;
+  std::uint64_t seed_;
+  QuickHashFunction quick_;
+  bool keyed_ = false;
+  std::size_t run_limit_ = 0;  // the longest run of taken slots the quick hash may make
   std::string bytes_;
   std::vector<std::size_t> starts_{0};  // token id's bytes: [starts_[id], starts_[id + 1])
   std::vector<Slot> slots_;             // open addressing by the token's hash
