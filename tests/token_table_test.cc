@@ -146,18 +146,28 @@ TEST(TokenTableTest, LookupsStayShortWhateverTheQuickHashGives) {
     for (int i = 0; i < kTokens; ++i) {
       ASSERT_EQ(ids[static_cast<std::size_t>(i)], static_cast<std::uint32_t>(i)) << c.what;
     }
+    const TokenLookup lookup(single, NewHashKey(), c.quick);  // built before the table compacts
+    // One chain would be 20,000 long; random hashes make runs of a few dozen.
+    EXPECT_LT(lookup.LongestProbe(), 256u) << c.what << ", lookup";
+    EXPECT_LE(lookup.memory_bytes(), 16u * kTokens) << c.what;
     for (TokenTable* table : {&single, &grouped}) {
-      // One chain would be 20,000 long; random hashes make runs of a few dozen.
       EXPECT_LT(table->LongestProbe(), 256u) << c.what << ", while taking tokens";
       table->Compact(/*keep_lookup=*/true);
       EXPECT_LT(table->LongestProbe(), 256u) << c.what;
-      for (int i = 0; i < kTokens; i += 7) {
-        ASSERT_EQ(table->Find("t" + std::to_string(i)), static_cast<std::uint32_t>(i)) << c.what;
-        ASSERT_EQ(table->Find("t" + std::to_string(i + kTokens)), TokenTable::kNotFound) << c.what;
-      }
       // The lookup slots stay linear in the tokens.
       EXPECT_LE(table->memory_bytes(), table->byte_count() + kTokens * (sizeof(std::size_t) + 32))
           << c.what;
+    }
+    for (int i = 0; i < kTokens; i += 7) {
+      const std::string there = "t" + std::to_string(i);
+      const std::string missing = "t" + std::to_string(i + kTokens);
+      for (std::uint32_t found : {single.Find(there), grouped.Find(there), lookup.Find(there)}) {
+        ASSERT_EQ(found, static_cast<std::uint32_t>(i)) << c.what;
+      }
+      for (std::uint32_t found :
+           {single.Find(missing), grouped.Find(missing), lookup.Find(missing)}) {
+        ASSERT_EQ(found, TokenTable::kNotFound) << c.what;
+      }
     }
   }
 }

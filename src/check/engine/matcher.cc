@@ -63,8 +63,8 @@ std::size_t SaturatingAdd(std::size_t a, std::size_t b) {
 Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
     : tokens_([&builder] {
         // Complete now: the spare room goes before the finder is built, and so do the
-        // lookup slots of a large table (the word shortcut needs them).
-        builder.tokens_.Compact(/*keep_lookup=*/true);
+        // lookup slots (the word shortcut builds its own after the finder).
+        builder.tokens_.Compact();
         return std::make_unique<TokenTable>(std::move(builder.tokens_));
       }()),
       index_(std::vector<EntryIndex::EntryIds>(builder.entries_), tokens_->size()),

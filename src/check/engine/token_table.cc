@@ -4,6 +4,20 @@
 
 namespace check {
 
+namespace {
+
+// Random hashes in a table at most half full make runs of about 3.6 log2(slots) at the
+// longest; a run far beyond that says the quick hash has met tokens it does not spread.
+std::size_t RunLimit(std::size_t slot_count) {
+  std::size_t bits = 0;
+  while ((std::size_t{1} << bits) < slot_count) {
+    ++bits;
+  }
+  return 16 + 8 * bits;
+}
+
+}  // namespace
+
 std::uint32_t TokenTable::Hash(std::string_view token) const {
   // Either hash's low bits pick the slot.
   return keyed_ ? static_cast<std::uint32_t>(KeyedHash(token, key_)) : quick_(token, seed_);
@@ -24,14 +38,7 @@ std::size_t TokenTable::FindSlot(std::string_view token, std::uint32_t hash) con
 void TokenTable::Rebuild(std::size_t slot_count) {
   std::vector<Slot> old(slot_count, Slot{kFree, 0});
   old.swap(slots_);
-  // Random hashes in a table at most half full make runs of about 3.6 log2(slots) at
-  // the longest; a run far beyond that says the quick hash has met tokens it does not
-  // spread.
-  std::size_t bits = 0;
-  while ((std::size_t{1} << bits) < slot_count) {
-    ++bits;
-  }
-  run_limit_ = 16 + 8 * bits;
+  run_limit_ = RunLimit(slot_count);
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (slot.held != kFree) {
@@ -154,6 +161,63 @@ void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::
       ids[begin + i] = recent_[i] - 1;
     }
   }
+}
+
+TokenLookup::TokenLookup(const TokenTable& tokens, const HashKey& key,
+                         TokenTable::QuickHashFunction quick)
+    : tokens_(tokens), key_(key), seed_(QuickSeed(key)), quick_(quick) {
+  std::size_t slot_count = 16;
+  while (slot_count < 2 * std::size_t{tokens.size()}) {
+    slot_count *= 2;
+  }
+  slots_.resize(slot_count);
+  run_limit_ = RunLimit(slot_count);
+  if (!Fill()) {
+    keyed_ = true;
+    Fill();
+  }
+}
+
+std::uint32_t TokenLookup::Hash(std::string_view token) const {
+  return keyed_ ? static_cast<std::uint32_t>(KeyedHash(token, key_)) : quick_(token, seed_);
+}
+
+// Every token into its slot; false as soon as a probe passes the run limit, or when
+// the slots taken make a run beyond it.
+bool TokenLookup::Fill() {
+  std::fill(slots_.begin(), slots_.end(), 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::uint32_t id = 0; id < tokens_.size(); ++id) {
+    std::size_t i = Hash(tokens_[id]) & mask;
+    for (std::size_t probe = 0; slots_[i] != 0; i = (i + 1) & mask) {
+      if (++probe > run_limit_ && !keyed_) {
+        return false;
+      }
+    }
+    slots_[i] = id + 1;
+  }
+  return keyed_ || LongestProbe() <= run_limit_;
+}
+
+std::uint32_t TokenLookup::Find(std::string_view token) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = Hash(token) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+    if (tokens_[slots_[i] - 1] == token) {
+      return slots_[i] - 1;
+    }
+  }
+  return TokenTable::kNotFound;
+}
+
+std::size_t TokenLookup::LongestProbe() const {
+  // Twice round, for the run that wraps past the last slot.
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < 2 * slots_.size(); ++i) {
+    run = slots_[i & (slots_.size() - 1)] == 0 ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  return std::min(longest, slots_.size());
 }
 
 }  // namespace check

@@ -110,4 +110,35 @@ class TokenTable {
   std::uint32_t recent_[kGroup] = {};
 };
 
+/// The ids of a complete table's tokens by their bytes, for lookups once the table has
+/// given back its own slots: one slot of 4 bytes per token and at most three more, so
+/// that it can be built after the larger structures built from the table are done.
+/// Hashes as TokenTable does: QuickHash under a seed, KeyedHash once a run of taken
+/// slots is long, so that no choice of tokens makes a lookup long.
+class TokenLookup {
+ public:
+  /// Looks up the tokens of `tokens`, which must outlive it and take no new token.
+  explicit TokenLookup(const TokenTable& tokens, const HashKey& key = ProcessHashKey(),
+                       TokenTable::QuickHashFunction quick = &QuickHash);
+
+  /// The id of `token`, or TokenTable::kNotFound.
+  std::uint32_t Find(std::string_view token) const;
+
+  /// The longest run of taken slots, and the bytes held. For tests and measuring.
+  std::size_t LongestProbe() const;
+  std::size_t memory_bytes() const { return slots_.capacity() * sizeof(slots_[0]); }
+
+ private:
+  std::uint32_t Hash(std::string_view token) const;
+  bool Fill();
+
+  const TokenTable& tokens_;
+  HashKey key_;
+  std::uint64_t seed_;
+  TokenTable::QuickHashFunction quick_;
+  bool keyed_ = false;
+  std::vector<std::uint32_t> slots_;  // id + 1 by the token's hash; 0: free
+  std::size_t run_limit_ = 0;         // the longest run of taken slots the quick hash may make
+};
+
 }  // namespace check
