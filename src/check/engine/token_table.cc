@@ -98,6 +98,7 @@ void TokenTable::Compact(bool keep_lookup) {
   }
   bytes_.shrink_to_fit();
   starts_.shrink_to_fit();
+  wide_starts_.shrink_to_fit();
 }
 
 void TokenTable::Reserve(std::size_t more) {
@@ -114,12 +115,24 @@ std::uint32_t TokenTable::Insert(std::string_view token, std::uint32_t hash) {
   }
   const std::uint32_t id = size();
   bytes_.append(token.data(), token.size());
-  starts_.push_back(bytes_.size());
+  AddStart(bytes_.size());
   slots_[slot] = Slot{id + 1, hash};
   if (!keyed_ && RunAround(slot) > LongestRun()) {
     UseKeyedHash();
   }
   return id;
+}
+
+void TokenTable::AddStart(std::size_t start) {
+  if (wide_starts_.empty() && start >> 16 >> 16 == 0) {  // fits in 32 bits
+    starts_.push_back(static_cast<std::uint32_t>(start));
+    return;
+  }
+  if (wide_starts_.empty()) {
+    wide_starts_.assign(starts_.begin(), starts_.end());
+    starts_ = std::vector<std::uint32_t>();
+  }
+  wide_starts_.push_back(start);
 }
 
 std::uint32_t TokenTable::Find(std::string_view token) const {

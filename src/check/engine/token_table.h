@@ -12,8 +12,9 @@
 namespace check {
 
 /// Distinct byte strings, each under an id from 0 up, kept in one block of bytes: while
-/// it takes tokens, their bytes plus 20 to 36 bytes per token (on 64-bit builds 24 to 40);
-/// once compacted, their bytes plus one offset (4 or 8 bytes) per token.
+/// it takes tokens, their bytes plus 20 to 36 bytes per token; once compacted, their
+/// bytes plus one offset of 4 bytes per token (8 on 64-bit builds once the bytes pass
+/// 4 GiB).
 /// The empty string is a token like any other.
 ///
 /// Lookups hash with QuickHash under a seed drawn from a secret key, and the table
@@ -41,11 +42,18 @@ class TokenTable {
   void Intern(const std::string_view* tokens, std::size_t count, std::uint32_t* ids);
 
   /// The number of distinct tokens; ids run from 0 to size() - 1.
-  std::uint32_t size() const { return static_cast<std::uint32_t>(starts_.size() - 1); }
+  std::uint32_t size() const {
+    return static_cast<std::uint32_t>(
+        (wide_starts_.empty() ? starts_.size() : wide_starts_.size()) - 1);
+  }
 
   /// The bytes of token `id`; valid while the table lives and takes no new token.
   std::string_view operator[](std::uint32_t id) const {
-    return std::string_view(bytes_.data() + starts_[id], starts_[id + 1] - starts_[id]);
+    if (wide_starts_.empty()) {
+      return std::string_view(bytes_.data() + starts_[id], starts_[id + 1] - starts_[id]);
+    }
+    return std::string_view(bytes_.data() + wide_starts_[id],
+                            wide_starts_[id + 1] - wide_starts_[id]);
   }
 
   /// The bytes of all tokens together.
@@ -75,6 +83,7 @@ class TokenTable {
   /// Bytes held, for measuring.
   std::size_t memory_bytes() const {
     return bytes_.capacity() + starts_.capacity() * sizeof(starts_[0]) +
+           wide_starts_.capacity() * sizeof(wide_starts_[0]) +
            slots_.capacity() * sizeof(slots_[0]);
   }
 
@@ -96,6 +105,7 @@ class TokenTable {
   std::size_t RunAround(std::size_t slot) const;
   std::size_t LongestRun() const;
   void UseKeyedHash();
+  void AddStart(std::size_t start);
 
   HashKey key_;
   std::uint64_t seed_;
@@ -103,8 +113,11 @@ class TokenTable {
   bool keyed_ = false;
   std::size_t run_limit_ = 0;  // the longest run of taken slots the quick hash may make
   std::string bytes_;
-  std::vector<std::size_t> starts_{0};  // token id's bytes: [starts_[id], starts_[id + 1])
-  std::vector<Slot> slots_;             // open addressing by the token's hash
+  // Token id's bytes: [starts_[id], starts_[id + 1]), in 32 bits while they fit and in
+  // wide_starts_ (then alone) once the bytes pass them.
+  std::vector<std::uint32_t> starts_{0};
+  std::vector<std::size_t> wide_starts_;
+  std::vector<Slot> slots_;  // open addressing by the token's hash
   // The id + 1 last given at each place of a group of Intern(tokens, count, ids); 0:
   // none yet.
   std::uint32_t recent_[kGroup] = {};
