@@ -179,12 +179,20 @@ void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::
 TokenLookup::TokenLookup(const TokenTable& tokens, const HashKey& key,
                          TokenTable::QuickHashFunction quick)
     : tokens_(tokens), key_(key), seed_(QuickSeed(key)), quick_(quick) {
-  std::size_t slot_count = 16;
-  while (slot_count < 2 * std::size_t{tokens.size()}) {
-    slot_count *= 2;
+  const std::size_t count = tokens.size();
+  // Four slots in five taken at most: a miss walks about a dozen neighbouring slots,
+  // the tags of most of them telling it apart without a look at the token.
+  slots_.resize(count + count / 4 + 16);
+  while (id_bits_ < 32 && (std::uint64_t{1} << id_bits_) <= count) {
+    ++id_bits_;
   }
-  slots_.resize(slot_count);
-  run_limit_ = RunLimit(slot_count);
+  id_mask_ = id_bits_ == 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << id_bits_) - 1;
+  std::size_t bits = 0;
+  while ((std::size_t{1} << bits) < slots_.size()) {
+    ++bits;
+  }
+  // Random hashes at that load make runs of about 30 log2(slots) at the longest.
+  run_limit_ = 32 + 64 * bits;
   if (!Fill()) {
     keyed_ = true;
     Fill();
@@ -195,28 +203,37 @@ std::uint32_t TokenLookup::Hash(std::string_view token) const {
   return keyed_ ? static_cast<std::uint32_t>(KeyedHash(token, key_)) : quick_(token, seed_);
 }
 
+// The first slot to look at for `hash`: its high bits scaled to the slots.
+std::size_t TokenLookup::Home(std::uint32_t hash) const {
+  return static_cast<std::size_t>((std::uint64_t{hash} * slots_.size()) >> 32);
+}
+
 // Every token into its slot; false as soon as a probe passes the run limit, or when
 // the slots taken make a run beyond it.
 bool TokenLookup::Fill() {
   std::fill(slots_.begin(), slots_.end(), 0);
-  const std::size_t mask = slots_.size() - 1;
+  const std::size_t size = slots_.size();
   for (std::uint32_t id = 0; id < tokens_.size(); ++id) {
-    std::size_t i = Hash(tokens_[id]) & mask;
-    for (std::size_t probe = 0; slots_[i] != 0; i = (i + 1) & mask) {
+    const std::uint32_t hash = Hash(tokens_[id]);
+    std::size_t i = Home(hash);
+    for (std::size_t probe = 0; slots_[i] != 0; i = i + 1 == size ? 0 : i + 1) {
       if (++probe > run_limit_ && !keyed_) {
         return false;
       }
     }
-    slots_[i] = id + 1;
+    slots_[i] = (hash & ~id_mask_) | (id + 1);
   }
   return keyed_ || LongestProbe() <= run_limit_;
 }
 
 std::uint32_t TokenLookup::Find(std::string_view token) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = Hash(token) & mask; slots_[i] != 0; i = (i + 1) & mask) {
-    if (tokens_[slots_[i] - 1] == token) {
-      return slots_[i] - 1;
+  const std::uint32_t hash = Hash(token);
+  const std::uint32_t tag = hash & ~id_mask_;
+  const std::size_t size = slots_.size();
+  for (std::size_t i = Home(hash); slots_[i] != 0; i = i + 1 == size ? 0 : i + 1) {
+    const std::uint32_t slot = slots_[i];
+    if ((slot & ~id_mask_) == tag && tokens_[(slot & id_mask_) - 1] == token) {
+      return (slot & id_mask_) - 1;
     }
   }
   return TokenTable::kNotFound;
@@ -227,7 +244,7 @@ std::size_t TokenLookup::LongestProbe() const {
   std::size_t longest = 0;
   std::size_t run = 0;
   for (std::size_t i = 0; i < 2 * slots_.size(); ++i) {
-    run = slots_[i & (slots_.size() - 1)] == 0 ? 0 : run + 1;
+    run = slots_[i % slots_.size()] == 0 ? 0 : run + 1;
     longest = std::max(longest, run);
   }
   return std::min(longest, slots_.size());

@@ -124,8 +124,8 @@ class TokenTable {
 };
 
 /// The ids of a complete table's tokens by their bytes, for lookups once the table has
-/// given back its own slots: one slot of 4 bytes per token and at most three more, so
-/// that it can be built after the larger structures built from the table are done.
+/// given back its own slots: 5 bytes per token and 64 more, so that it can be built
+/// after the larger structures built from the table are done.
 /// Hashes as TokenTable does: QuickHash under a seed, KeyedHash once a run of taken
 /// slots is long, so that no choice of tokens makes a lookup long.
 class TokenLookup {
@@ -143,6 +143,7 @@ class TokenLookup {
 
  private:
   std::uint32_t Hash(std::string_view token) const;
+  std::size_t Home(std::uint32_t hash) const;
   bool Fill();
 
   const TokenTable& tokens_;
@@ -150,8 +151,12 @@ class TokenLookup {
   std::uint64_t seed_;
   TokenTable::QuickHashFunction quick_;
   bool keyed_ = false;
-  std::vector<std::uint32_t> slots_;  // id + 1 by the token's hash; 0: free
-  std::size_t run_limit_ = 0;         // the longest run of taken slots the quick hash may make
+  // By the token's hash: its id + 1 in the low id_bits_, the hash's bits above them as a
+  // tag; 0: free.
+  std::vector<std::uint32_t> slots_;
+  int id_bits_ = 0;
+  std::uint32_t id_mask_ = 0;
+  std::size_t run_limit_ = 0;  // the longest run of taken slots the quick hash may make
 };
 
 }  // namespace check
