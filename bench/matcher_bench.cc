@@ -227,6 +227,41 @@ void BM_ScanScript(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanScript)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
+// The word shortcut's lookups: every word of the scene lines of a realistic project
+// (tokens and the words around them), with the quick hash (0) and with the keyed hash
+// in its place (1).
+std::uint32_t KeyedStandIn(std::string_view bytes, std::uint64_t seed) {
+  return static_cast<std::uint32_t>(check::KeyedHash(
+      bytes, check::HashKey{static_cast<std::size_t>(seed), static_cast<std::size_t>(~seed)}));
+}
+
+void BM_WordLookup(benchmark::State& state) {
+  const Fixture& f = Get(static_cast<std::size_t>(state.range(0)));
+  check::TokenTable tokens;
+  for (const check::StringList& e : f.list) {
+    tokens.Intern(e.str1);
+    tokens.Intern(e.str2);
+    tokens.Intern(e.str3);
+  }
+  tokens.Compact();
+  const check::TokenLookup lookup(tokens, check::ProcessHashKey(),
+                                  state.range(1) == 0 ? &check::QuickHash : &KeyedStandIn);
+  std::vector<std::string> words;
+  for (const std::string& line : f.scene_lines) {
+    for (std::size_t at = 0; at < line.size();) {
+      const std::size_t end = std::min(line.find(' ', at), line.size());
+      words.push_back(line.substr(at, end - at));
+      at = end + 1;
+    }
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(lookup.Find(words[i]));
+    i = i + 1 == words.size() ? 0 : i + 1;
+  }
+}
+BENCHMARK(BM_WordLookup)->ArgsProduct({{5000, 500000}, {0, 1}});
+
 // The search for the UTF-8 and UTF-16 display markers, fed 64 KiB pieces as the scan
 // feeds them: ordinary Shift-JIS text (0), text that is nothing but the UTF-8 anchor
 // E3 82 AD (1) or the UTF-16 one E3 30 E9 (2). The dense texts should cost about what

@@ -149,7 +149,7 @@ TEST(TokenTableTest, LookupsStayShortWhateverTheQuickHashGives) {
     const TokenLookup lookup(single, NewHashKey(), c.quick);  // built before the table compacts
     // One chain would be 20,000 long; random hashes make runs of a few dozen.
     EXPECT_LT(lookup.LongestProbe(), 256u) << c.what << ", lookup";
-    EXPECT_LE(lookup.memory_bytes(), 5u * kTokens + 64) << c.what;
+    EXPECT_LE(lookup.memory_bytes(), 8u * kTokens + 64) << c.what;
     for (TokenTable* table : {&single, &grouped}) {
       EXPECT_LT(table->LongestProbe(), 256u) << c.what << ", while taking tokens";
       table->Compact(/*keep_lookup=*/true);

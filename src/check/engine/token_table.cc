@@ -19,8 +19,11 @@ std::size_t RunLimit(std::size_t slot_count) {
 }  // namespace
 
 std::uint32_t TokenTable::Hash(std::string_view token) const {
-  // Either hash's low bits pick the slot.
-  return keyed_ ? static_cast<std::uint32_t>(KeyedHash(token, key_)) : quick_(token, seed_);
+  // Either hash's low bits pick the slot. QuickHash called by name, so that it is inlined.
+  if (keyed_) {
+    return static_cast<std::uint32_t>(KeyedHash(token, key_));
+  }
+  return quick_ == &QuickHash ? QuickHash(token, seed_) : quick_(token, seed_);
 }
 
 // The slot that holds `token`, or the free slot where it belongs.
@@ -180,9 +183,12 @@ TokenLookup::TokenLookup(const TokenTable& tokens, const HashKey& key,
                          TokenTable::QuickHashFunction quick)
     : tokens_(tokens), key_(key), seed_(QuickSeed(key)), quick_(quick) {
   const std::size_t count = tokens.size();
-  // Four slots in five taken at most: a miss walks about a dozen neighbouring slots,
-  // the tags of most of them telling it apart without a look at the token.
-  slots_.resize(count + count / 4 + 16);
+  // Half the slots free up to a million tokens; beyond, a million free and at least one
+  // in five, so that a large list pays 5 bytes a token. A miss then walks a few to a
+  // dozen neighbouring slots, the tags of most of them telling it apart without a look
+  // at the token.
+  const std::size_t free = std::max(count / 4, std::min<std::size_t>(count, std::size_t{1} << 20));
+  slots_.resize(count + free + 16);
   while (id_bits_ < 32 && (std::uint64_t{1} << id_bits_) <= count) {
     ++id_bits_;
   }
@@ -191,7 +197,7 @@ TokenLookup::TokenLookup(const TokenTable& tokens, const HashKey& key,
   while ((std::size_t{1} << bits) < slots_.size()) {
     ++bits;
   }
-  // Random hashes at that load make runs of about 30 log2(slots) at the longest.
+  // Random hashes at these loads make runs of at most about 30 log2(slots).
   run_limit_ = 32 + 64 * bits;
   if (!Fill()) {
     keyed_ = true;
@@ -200,7 +206,10 @@ TokenLookup::TokenLookup(const TokenTable& tokens, const HashKey& key,
 }
 
 std::uint32_t TokenLookup::Hash(std::string_view token) const {
-  return keyed_ ? static_cast<std::uint32_t>(KeyedHash(token, key_)) : quick_(token, seed_);
+  if (keyed_) {
+    return static_cast<std::uint32_t>(KeyedHash(token, key_));
+  }
+  return quick_ == &QuickHash ? QuickHash(token, seed_) : quick_(token, seed_);
 }
 
 // The first slot to look at for `hash`: its high bits scaled to the slots.

@@ -56,6 +56,16 @@ class TokenTable {
                             wide_starts_[id + 1] - wide_starts_[id]);
   }
 
+  /// Asks the processor for where token `id`'s bytes lie, ahead of a look at them.
+  void PrefetchStart(std::uint32_t id) const {
+    __builtin_prefetch(wide_starts_.empty() ? static_cast<const void*>(&starts_[id])
+                                            : static_cast<const void*>(&wide_starts_[id]));
+  }
+  /// Asks for token `id`'s bytes from `at` on (best after PrefetchStart, some while before).
+  void PrefetchBytes(std::uint32_t id, std::size_t at) const {
+    __builtin_prefetch((*this)[id].data() + at, 0, 3);
+  }
+
   /// The bytes of all tokens together.
   std::size_t byte_count() const { return bytes_.size(); }
 
@@ -124,8 +134,9 @@ class TokenTable {
 };
 
 /// The ids of a complete table's tokens by their bytes, for lookups once the table has
-/// given back its own slots: 5 bytes per token and 64 more, so that it can be built
-/// after the larger structures built from the table are done.
+/// given back its own slots: 8 bytes per token up to a million tokens, then less, down
+/// to 5 (and 64 bytes more), so that it can be built after the larger structures built
+/// from the table are done.
 /// Hashes as TokenTable does: QuickHash under a seed, KeyedHash once a run of taken
 /// slots is long, so that no choice of tokens makes a lookup long.
 class TokenLookup {

@@ -26,7 +26,7 @@ class WordShortcut {
   static constexpr int kMostWords = 8;
 
   /// Keeps references to both, which must outlive it, and a lookup of the tokens of
-  /// its own (5 bytes per token; the table's slots may be given back before).
+  /// its own (5 to 8 bytes per token; the table's slots may be given back before).
   WordShortcut(const TokenTable& tokens, const EntryIndex& index)
       : lookup_(tokens), index_(index) {}
 
