@@ -87,19 +87,6 @@ class TokenFinder::Builder {
   static constexpr std::size_t kTerminalCost = (sizeof(Terminal) + kStateBytes / 2) / kStateBytes;
 
   std::string_view Token(std::uint32_t id) const { return tokens_[id]; }
-  // Asks for what a look at the token at `place` of order_ a few places on will need:
-  // the tokens lie in the table's order, not the level's, and a look at each level
-  // would otherwise wait for memory twice.
-  void Prefetch(std::size_t place, std::size_t depth) const {
-    if (place + kPrefetchStarts < order_.size()) {
-      tokens_.PrefetchStart(order_[place + kPrefetchStarts]);
-    }
-    if (place + kPrefetchBytes < order_.size()) {
-      tokens_.PrefetchBytes(order_[place + kPrefetchBytes], depth);
-    }
-  }
-  static constexpr std::size_t kPrefetchBytes = 8;
-  static constexpr std::size_t kPrefetchStarts = 16;
   std::uint32_t StateCount() const { return static_cast<std::uint32_t>(f_.child_byte_.size()); }
 
   void BuildTrie();
@@ -196,7 +183,6 @@ std::size_t TokenFinder::Builder::SplitRun(std::uint32_t k, std::size_t depth, b
   const std::uint32_t state = level_first_ + k;
   std::uint32_t ended = kNone;  // tokens are distinct: at most one ends here
   for (std::uint32_t i = run.begin; i < run.end; ++i) {
-    Prefetch(i, depth);
     const std::string_view token = Token(order_[i]);
     if (token.size() == depth) {
       ended = i;
@@ -229,7 +215,6 @@ std::uint32_t TokenFinder::Builder::Shared(const Span& run, std::size_t depth) c
   const std::string_view first = Token(order_[run.begin]);
   std::size_t limit = std::min(first.size(), std::max(max_depth_, depth + 1));
   for (std::uint32_t i = run.begin + 1; i < run.end && limit > depth; ++i) {
-    Prefetch(i, depth);
     const std::string_view token = Token(order_[i]);
     limit = std::min(limit, token.size());
     limit = depth + Agreeing(first, token, depth, limit);

@@ -56,16 +56,6 @@ class TokenTable {
                             wide_starts_[id + 1] - wide_starts_[id]);
   }
 
-  /// Asks the processor for where token `id`'s bytes lie, ahead of a look at them.
-  void PrefetchStart(std::uint32_t id) const {
-    __builtin_prefetch(wide_starts_.empty() ? static_cast<const void*>(&starts_[id])
-                                            : static_cast<const void*>(&wide_starts_[id]));
-  }
-  /// Asks for token `id`'s bytes from `at` on (best after PrefetchStart, some while before).
-  void PrefetchBytes(std::uint32_t id, std::size_t at) const {
-    __builtin_prefetch((*this)[id].data() + at, 0, 3);
-  }
-
   /// The bytes of all tokens together.
   std::size_t byte_count() const { return bytes_.size(); }
 
