@@ -18,7 +18,6 @@ namespace bs = byte_search;
 // for the whole forms around its anchors, all its lanes at once: text dense in the three
 // bytes costs a few more loads a block, not a search for each of them.
 constexpr unsigned char kAnchor = 0xE3;
-constexpr std::size_t kUtf16LeAnchor = 2;
 constexpr std::size_t kUtf16BeAnchor = 3;
 // A block's test reads this many bytes before it and after its sixteen.
 constexpr std::size_t kBefore = kUtf16BeAnchor;
