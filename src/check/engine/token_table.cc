@@ -249,14 +249,22 @@ std::uint32_t TokenLookup::Find(std::string_view token) const {
 }
 
 std::size_t TokenLookup::LongestProbe() const {
-  // Twice round, for the run that wraps past the last slot.
+  // From a free slot once round, so that the run that wraps past the last slot is one.
+  const std::size_t size = slots_.size();
+  std::size_t start = 0;
+  while (start < size && slots_[start] != 0) {
+    ++start;
+  }
+  if (start == size) {
+    return size;
+  }
   std::size_t longest = 0;
   std::size_t run = 0;
-  for (std::size_t i = 0; i < 2 * slots_.size(); ++i) {
-    run = slots_[i % slots_.size()] == 0 ? 0 : run + 1;
+  for (std::size_t i = start + 1; i <= start + size; ++i) {
+    run = slots_[i < size ? i : i - size] == 0 ? 0 : run + 1;
     longest = std::max(longest, run);
   }
-  return std::min(longest, slots_.size());
+  return longest;
 }
 
 }  // namespace check
