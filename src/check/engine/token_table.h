@@ -56,6 +56,13 @@ class TokenTable {
                             wide_starts_[id + 1] - wide_starts_[id]);
   }
 
+  /// Where the offsets of token `id` lie, for asking the processor for them ahead of a
+  /// look at its bytes.
+  const void* start_address(std::uint32_t id) const {
+    return wide_starts_.empty() ? static_cast<const void*>(&starts_[id])
+                                : static_cast<const void*>(&wide_starts_[id]);
+  }
+
   /// The bytes of all tokens together.
   std::size_t byte_count() const { return bytes_.size(); }
 
