@@ -193,7 +193,8 @@ std::size_t TokenFinder::Builder::SplitRun(std::uint32_t k, std::size_t depth, b
       __builtin_prefetch(tokens_.start_address(order_[i + 2 * kAhead]));
     }
     if (i + kAhead < run.end) {
-      __builtin_prefetch(Token(order_[i + kAhead]).data() + depth);
+      const std::string_view ahead = Token(order_[i + kAhead]);
+      __builtin_prefetch(ahead.data() + std::min(depth, ahead.size()));
     }
     const std::string_view token = Token(order_[i]);
     if (token.size() == depth) {
@@ -228,7 +229,8 @@ std::uint32_t TokenFinder::Builder::Shared(const Span& run, std::size_t depth) c
   std::size_t limit = std::min(first.size(), std::max(max_depth_, depth + 1));
   for (std::uint32_t i = run.begin + 1; i < run.end && limit > depth; ++i) {
     if (i + kAhead < run.end) {  // as in SplitRun
-      __builtin_prefetch(Token(order_[i + kAhead]).data() + depth);
+      const std::string_view ahead = Token(order_[i + kAhead]);
+      __builtin_prefetch(ahead.data() + std::min(depth, ahead.size()));
     }
     const std::string_view token = Token(order_[i]);
     limit = std::min(limit, token.size());
