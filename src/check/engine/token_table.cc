@@ -222,15 +222,26 @@ std::size_t TokenLookup::Home(std::uint32_t hash) const {
 bool TokenLookup::Fill() {
   std::fill(slots_.begin(), slots_.end(), 0);
   const std::size_t size = slots_.size();
-  for (std::uint32_t id = 0; id < tokens_.size(); ++id) {
-    const std::uint32_t hash = Hash(tokens_[id]);
-    std::size_t i = Home(hash);
-    for (std::size_t probe = 0; slots_[i] != 0; i = i + 1 == size ? 0 : i + 1) {
-      if (++probe > run_limit_ && !keyed_) {
-        return false;
-      }
+  const std::uint32_t count = tokens_.size();
+  // A group's hashes first and their slots asked for, so that the slots of a large
+  // lookup come from memory together rather than one after another.
+  constexpr std::uint32_t kGroup = 16;
+  std::uint32_t hashes[kGroup];
+  for (std::uint32_t begin = 0; begin < count; begin += kGroup) {
+    const std::uint32_t n = std::min(kGroup, count - begin);
+    for (std::uint32_t k = 0; k < n; ++k) {
+      hashes[k] = Hash(tokens_[begin + k]);
+      __builtin_prefetch(&slots_[Home(hashes[k])]);
     }
-    slots_[i] = (hash & ~id_mask_) | (id + 1);
+    for (std::uint32_t k = 0; k < n; ++k) {
+      std::size_t i = Home(hashes[k]);
+      for (std::size_t probe = 0; slots_[i] != 0; i = i + 1 == size ? 0 : i + 1) {
+        if (++probe > run_limit_ && !keyed_) {
+          return false;
+        }
+      }
+      slots_[i] = (hashes[k] & ~id_mask_) | (begin + k + 1);
+    }
   }
   return keyed_ || LongestProbe() <= run_limit_;
 }
