@@ -88,7 +88,7 @@ class TokenFinder::Builder {
 
   std::string_view Token(std::uint32_t id) const { return tokens_[id]; }
   // How many places ahead of a look at a token its bytes are asked for.
-  static constexpr std::uint32_t kAhead = 8;
+  static constexpr std::uint32_t kAhead = 32;
   std::uint32_t StateCount() const { return static_cast<std::uint32_t>(f_.child_byte_.size()); }
 
   void BuildTrie();
@@ -189,10 +189,11 @@ std::size_t TokenFinder::Builder::SplitRun(std::uint32_t k, std::size_t depth, b
     // places on are asked for now, so that the look at each does not wait for memory.
     // Written here, not in a function of its own, which the compiler would drop as
     // having no effect.
-    if (i + 2 * kAhead < run.end) {
+    // Past the run too: the level's runs come one after another in order_.
+    if (i + 2 * kAhead < order_.size()) {
       __builtin_prefetch(tokens_.start_address(order_[i + 2 * kAhead]));
     }
-    if (i + kAhead < run.end) {
+    if (i + kAhead < order_.size()) {
       const std::string_view ahead = Token(order_[i + kAhead]);
       __builtin_prefetch(ahead.data() + std::min(depth, ahead.size()));
     }
