@@ -43,6 +43,7 @@ void TokenTable::Rebuild(std::size_t slot_count) {
   old.swap(slots_);
   run_limit_ = RunLimit(slot_count);
   const std::size_t mask = slots_.size() - 1;
+  std::size_t farthest = 0;  // from a token's first slot to where it lies
   for (const Slot& slot : old) {
     if (slot.held != kFree) {
       std::size_t i = slot.hash & mask;
@@ -50,29 +51,13 @@ void TokenTable::Rebuild(std::size_t slot_count) {
         i = (i + 1) & mask;
       }
       slots_[i] = slot;
+      farthest = std::max(farthest, (i - slot.hash) & mask);
     }
   }
-}
-
-// The taken slots on both sides of `slot` and itself, counted up to a little past
-// LongestRun(): what a lookup that starts in that run may look at. Checked as each
-// token comes; a growth of the table only spreads the runs that were there before.
-std::size_t TokenTable::RunAround(std::size_t slot) const {
-  const std::size_t mask = slots_.size() - 1;
-  const std::size_t most = std::min(LongestRun() + 1, slots_.size());
-  std::size_t run = 1;
-  for (std::size_t i = (slot + 1) & mask; run < most && slots_[i].held != kFree;
-       i = (i + 1) & mask) {
-    ++run;
+  if (!keyed_ && farthest > run_limit_) {
+    UseKeyedHash();
   }
-  for (std::size_t i = (slot - 1) & mask; run < most && slots_[i].held != kFree;
-       i = (i - 1) & mask) {
-    ++run;
-  }
-  return run;
 }
-
-std::size_t TokenTable::LongestRun() const { return run_limit_; }
 
 void TokenTable::UseKeyedHash() {
   keyed_ = true;
@@ -98,6 +83,10 @@ std::size_t TokenTable::LongestProbe() const {
 void TokenTable::Compact(bool keep_lookup) {
   if (!keep_lookup) {
     slots_ = std::vector<Slot>();
+  } else if (!keyed_ && LongestProbe() > run_limit_) {
+    // Runs that no token's own lookup walks, made of tokens on neighbouring slots, which
+    // a lookup of a missing token would walk.
+    UseKeyedHash();
   }
   bytes_.shrink_to_fit();
   starts_.shrink_to_fit();
@@ -120,7 +109,10 @@ std::uint32_t TokenTable::Insert(std::string_view token, std::uint32_t hash) {
   bytes_.append(token.data(), token.size());
   AddStart(bytes_.size());
   slots_[slot] = Slot{id + 1, hash};
-  if (!keyed_ && RunAround(slot) > LongestRun()) {
+  // A lookup of a token looks at the slots from its first one to where it lies, a
+  // distance fixed until the table grows (and checked then): bounded here, every
+  // Intern is.
+  if (!keyed_ && ((slot - hash) & (slots_.size() - 1)) > run_limit_) {
     UseKeyedHash();
   }
   return id;

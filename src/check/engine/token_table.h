@@ -18,8 +18,9 @@ namespace check {
 /// The empty string is a token like any other.
 ///
 /// Lookups hash with QuickHash under a seed drawn from a secret key, and the table
-/// watches its chains as it takes tokens: once one is long, it hashes every token again
-/// with KeyedHash under the key and keeps that. So no choice of tokens makes lookups
+/// watches how far its tokens lie from their first slots as it takes them (and its runs
+/// of taken slots once complete): once that is long, it hashes every token again with
+/// KeyedHash under the key and keeps that. So no choice of tokens makes lookups
 /// long: interning n tokens takes time linear in n and in their bytes, whatever they
 /// are, and a lookup looks at a number of slots that grows at most with the logarithm
 /// of the table's size.
@@ -109,8 +110,6 @@ class TokenTable {
   std::uint32_t Insert(std::string_view token, std::uint32_t hash);
   std::size_t FindSlot(std::string_view token, std::uint32_t hash) const;
   void Rebuild(std::size_t slot_count);
-  std::size_t RunAround(std::size_t slot) const;
-  std::size_t LongestRun() const;
   void UseKeyedHash();
   void AddStart(std::size_t start);
 
