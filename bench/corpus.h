@@ -668,7 +668,8 @@ inline CastSize CastSizeFor(std::size_t entries) {
 inline std::vector<std::string> WordPool(const char* const* words, std::size_t word_count,
                                          const char* const* suffixes, std::size_t suffix_count,
                                          std::size_t count, Random& random,
-                                         std::unordered_set<std::string>& used) {
+                                         std::unordered_set<std::string>& used,
+                                         std::size_t shortest = 0) {
   std::vector<std::string> pool;
   std::vector<std::size_t> order(word_count);
   for (std::size_t i = 0; i < word_count; ++i) {
@@ -687,7 +688,7 @@ inline std::vector<std::string> WordPool(const char* const* words, std::size_t w
           w += std::to_string(level / suffix_count);
         }
       }
-      if (used.insert(w).second) {
+      if (w.size() >= shortest && used.insert(w).second) {
         pool.push_back(w);
       }
     }
@@ -697,11 +698,11 @@ inline std::vector<std::string> WordPool(const char* const* words, std::size_t w
 
 // Character names, the leading roles first: given names, then family names, then the
 // side roles (店員, 男子生徒A).
-inline std::vector<std::string> CastNames(std::size_t count,
-                                          std::unordered_set<std::string>& used) {
+inline std::vector<std::string> CastNames(std::size_t count, std::unordered_set<std::string>& used,
+                                          std::size_t shortest = 0) {
   std::vector<std::string> names;
   auto add = [&](const std::string& w) {
-    if (names.size() < count && used.insert(w).second) {
+    if (names.size() < count && w.size() >= shortest && used.insert(w).second) {
       names.push_back(w);
     }
   };
@@ -823,48 +824,131 @@ inline void IndexMissingByName(Cast& cast) {
   }
 }
 
+// `count` distinct ASCII codes, `letter` and a number of two or three digits (p86, f164),
+// as some characters number their costumes and faces instead of naming them.
+inline std::vector<std::string> CodePool(char letter, std::size_t count, Random& random,
+                                         std::unordered_set<std::string>& used) {
+  std::vector<std::string> pool;
+  while (pool.size() < count) {
+    std::string w = letter + std::to_string(10 + Pick(random, 10 + 4 * count));
+    if (used.insert(w).second) {
+      pool.push_back(w);
+    }
+  }
+  return pool;
+}
+
+// The costume and expression slots of a cast: how many each character takes (k costumes,
+// m expressions), and the sums over the characters that name them in words and those that
+// number them in codes.
+struct CastSlots {
+  std::vector<std::size_t> k, m;
+  std::vector<bool> coded;
+  std::size_t costume = 0, expression = 0, code_costume = 0, code_expression = 0;
+};
+
+inline CastSlots CastSlotsFor(const std::vector<std::size_t>& per_name, bool codes) {
+  const double fill = 0.9;
+  CastSlots slots;
+  for (std::size_t n = 0; n < per_name.size(); ++n) {
+    const double e = static_cast<double>(per_name[n]);
+    std::size_t k =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(std::sqrt(e / fill / 10))));
+    const std::size_t m = std::min(
+        per_name[n], static_cast<std::size_t>(std::ceil(e / fill / static_cast<double>(k))));
+    k = std::max(k, static_cast<std::size_t>(std::ceil(e / static_cast<double>(m))));
+    // Every third character past the two leads numbers its pictures.
+    const bool coded = codes && n >= 2 && n % 3 == 2;
+    slots.k.push_back(k);
+    slots.m.push_back(m);
+    slots.coded.push_back(coded);
+    (coded ? slots.code_costume : slots.costume) += k;
+    (coded ? slots.code_expression : slots.expression) += m;
+  }
+  return slots;
+}
+
+// Each character's costumes and expressions: weighted samples of their pools, words or
+// codes, every pool token given to some character; indices into the words then the codes.
+struct CastSets {
+  std::vector<std::vector<std::uint32_t>> poses, faces;
+};
+
+inline CastSets SampleCastSets(const CastSlots& slots, std::size_t costumes,
+                               std::size_t code_costumes, std::size_t expressions,
+                               std::size_t code_expressions, Random& random) {
+  std::vector<std::vector<std::uint32_t>> poses[2], faces[2];  // words, codes
+  for (std::size_t n = 0; n < slots.k.size(); ++n) {
+    const bool c = slots.coded[n];
+    poses[c].push_back(WeightedSample(c ? code_costumes : costumes, slots.k[n], random));
+    faces[c].push_back(WeightedSample(c ? code_expressions : expressions, slots.m[n], random));
+  }
+  CastSets sets;
+  CoverPool(poses[0], costumes, random);
+  CoverPool(faces[0], expressions, random);
+  CoverPool(poses[1], code_costumes, random);
+  CoverPool(faces[1], code_expressions, random);
+  std::size_t at[2] = {0, 0};
+  for (std::size_t n = 0; n < slots.k.size(); ++n) {
+    const bool c = slots.coded[n];
+    sets.poses.push_back(poses[c][at[c]]);
+    sets.faces.push_back(faces[c][at[c]++]);
+    if (c) {
+      for (std::uint32_t& t : sets.poses.back()) {
+        t += static_cast<std::uint32_t>(costumes);
+      }
+      for (std::uint32_t& t : sets.faces.back()) {
+        t += static_cast<std::uint32_t>(expressions);
+      }
+    }
+  }
+  return sets;
+}
+
 // A project of the cast shape with `entries` entries: CastSizeFor's characters and tokens.
 // Character n has k costumes and m expressions (k about a tenth of m, both growing with its
 // entries) and registers nine in ten of their combinations; the others are `missing`.
-inline Cast MakeCastProject(std::size_t entries, Random& random) {
+// With `codes`, every third character but the leads numbers its costumes and expressions
+// (p86, f164; about three tokens in ten are such codes), and no token is shorter than
+// three bytes or one character.
+inline Cast MakeCastProject(std::size_t entries, Random& random, bool codes = false) {
   entries = std::max<std::size_t>(entries, 1);
   const CastSize size = CastSizeFor(entries);
   const std::vector<std::size_t> per_name = CastEntries(entries, size.characters, random);
-  const double fill = 0.9;
-  std::vector<std::size_t> k(size.characters), m(size.characters);
-  std::size_t costume_slots = 0, expression_slots = 0;
-  for (std::size_t n = 0; n < size.characters; ++n) {
-    const double e = static_cast<double>(per_name[n]);
-    k[n] =
-        std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(std::sqrt(e / fill / 10))));
-    m[n] = std::min(per_name[n],
-                    static_cast<std::size_t>(std::ceil(e / fill / static_cast<double>(k[n]))));
-    k[n] = std::max(k[n], static_cast<std::size_t>(std::ceil(e / static_cast<double>(m[n]))));
-    costume_slots += k[n];
-    expression_slots += m[n];
-  }
+  const CastSlots slots = CastSlotsFor(per_name, codes);
+  const auto code_count = static_cast<std::size_t>(
+      std::lround(0.29 * static_cast<double>(size.characters + size.wardrobe)));
+  const std::size_t code_costumes =
+      codes ? std::min(slots.code_costume, std::max<std::size_t>(1, code_count * 3 / 10)) : 0;
+  const std::size_t code_expressions =
+      codes ? std::min(slots.code_expression, code_count - code_costumes) : 0;
+  const std::size_t wardrobe = size.wardrobe - code_costumes - code_expressions;
   // Costumes are fewer than expressions and shared by fewer characters.
-  std::size_t costumes =
-      std::min<std::size_t>(std::lround(0.45 * static_cast<double>(size.wardrobe)),
-                            std::max<std::size_t>(1, costume_slots * 2 / 3));
-  const std::size_t expressions = std::min(size.wardrobe - costumes, expression_slots);
-  costumes = std::min(size.wardrobe - expressions, costume_slots);
+  std::size_t costumes = std::min<std::size_t>(std::lround(0.45 * static_cast<double>(wardrobe)),
+                                               std::max<std::size_t>(1, slots.costume * 2 / 3));
+  const std::size_t expressions = std::min(wardrobe - costumes, slots.expression);
+  costumes = std::min(wardrobe - expressions, slots.costume);
 
   Cast cast;
   Project& project = cast.project;
   std::unordered_set<std::string> used;
-  project.name = CastNames(size.characters, used);
+  const std::size_t shortest = codes ? 3 : 0;
+  project.name = CastNames(size.characters, used, shortest);
   project.pose = WordPool(kCostumeWords, std::size(kCostumeWords), kCostumeSuffixes,
-                          std::size(kCostumeSuffixes), costumes, random, used);
-  project.expression = WordPool(kExpressionWords, std::size(kExpressionWords), kExpressionSuffixes,
-                                std::size(kExpressionSuffixes), expressions, random, used);
-  std::vector<std::vector<std::uint32_t>> pose_sets, expression_sets;
-  for (std::size_t n = 0; n < size.characters; ++n) {
-    pose_sets.push_back(WeightedSample(costumes, k[n], random));
-    expression_sets.push_back(WeightedSample(expressions, m[n], random));
+                          std::size(kCostumeSuffixes), costumes, random, used, shortest);
+  project.expression =
+      WordPool(kExpressionWords, std::size(kExpressionWords), kExpressionSuffixes,
+               std::size(kExpressionSuffixes), expressions, random, used, shortest);
+  for (std::string& w : CodePool('p', code_costumes, random, used)) {
+    project.pose.push_back(std::move(w));
   }
-  CoverPool(pose_sets, costumes, random);
-  CoverPool(expression_sets, expressions, random);
+  for (std::string& w : CodePool('f', code_expressions, random, used)) {
+    project.expression.push_back(std::move(w));
+  }
+  const CastSets sets =
+      SampleCastSets(slots, costumes, code_costumes, expressions, code_expressions, random);
+  const auto& pose_sets = sets.poses;
+  const auto& expression_sets = sets.faces;
 
   for (std::size_t n = 0; n < size.characters; ++n) {
     const auto& poses = pose_sets[n];

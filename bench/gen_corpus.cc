@@ -13,6 +13,11 @@
 //                        with costumes of its own and expressions the cast shares (558
 //                        tokens at 5,000 entries, 1,065 at 500,000), scenes of a few
 //                        characters whose display lines recur (a fifth of them distinct)
+//   --config coded       the cast shape as some projects write it: every third character
+//                        numbers its costumes and faces with ASCII codes (p86, f164; about
+//                        three tokens in ten), no token shorter than three bytes or one
+//                        character, display lines without ＠ (`キャラ name pose face`), some
+//                        indented by a tab, a third with parameters (位置=左寄り 時間=500)
 //   --tokens N           distinct list tokens wanted (realistic; default grows with ENTRIES)
 //   --distinct-lines F   share of display lines with parameters of their own (realistic;
 //                        default 0.35: 40-55 % of display lines occur once)
@@ -21,6 +26,7 @@
 // tokens and the share of distinct display lines, then the shape of the script as written
 // (line lengths without the line end, the shares of display and erase lines) and of the list.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +44,7 @@ using namespace corpus;  // the generator speaks only the corpus vocabulary
 
 namespace {
 
-enum class Shape { kRealistic, kClassic, kCast };
+enum class Shape { kRealistic, kClassic, kCast, kCoded };
 
 struct Options {
   Shape shape = Shape::kRealistic;
@@ -62,6 +68,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.shape = Shape::kClassic;
     } else if (flag == "--config" && std::strcmp(value, "cast") == 0) {
       options.shape = Shape::kCast;
+    } else if (flag == "--config" && std::strcmp(value, "coded") == 0) {
+      options.shape = Shape::kCoded;
     } else if (flag == "--tokens") {
       options.tokens = std::strtoull(value, nullptr, 10);
     } else if (flag == "--distinct-lines") {
@@ -105,20 +113,38 @@ std::uint64_t WriteList(const std::string& dir, const Project& project, Random& 
   return written;
 }
 
-// Writes tokens.txt; returns the number of distinct tokens.
-std::size_t WriteTokens(const std::string& dir, const Project& project) {
+// What the distinct tokens are like: ASCII codes (a letter and digits), the shortest in
+// bytes, and those of one character.
+struct TokenFacts {
+  std::size_t count = 0, codes = 0, shortest = 0, one_character = 0;
+
+  void Add(const std::string& w) {
+    const auto lead = static_cast<unsigned char>(w.empty() ? 0 : w[0]);
+    const bool double_byte = (lead >= 0x81 && lead <= 0x9F) || lead >= 0xE0;
+    codes += w.size() >= 2 && std::isalpha(lead) &&
+             std::all_of(w.begin() + 1, w.end(), [](char c) { return c >= '0' && c <= '9'; });
+    shortest = count == 0 ? w.size() : std::min(shortest, w.size());
+    one_character += w.size() == 1 || (w.size() == 2 && double_byte);
+    ++count;
+  }
+};
+
+// Writes tokens.txt; returns what its tokens are like.
+TokenFacts WriteTokens(const std::string& dir, const Project& project) {
   FILE* file = Create(dir + "/tokens.txt");
   std::unordered_set<std::string> seen;
+  TokenFacts facts;
   for (const Entry& e : project.list) {
     for (const std::string* w :
          {&project.name[e.name], &project.pose[e.pose], &project.expression[e.expression]}) {
       if (seen.insert(*w).second) {
         std::fprintf(file, "%s\n", w->c_str());
+        facts.Add(*w);
       }
     }
   }
   std::fclose(file);
-  return seen.size();
+  return facts;
 }
 
 // Makes the display lines of a script, one call per line, for the scene's entry `e`.
@@ -463,8 +489,16 @@ class CastScript {
   // "＠キャラ name costume expression", with a place, a time or a layer after it mostly
   // when the character enters.
   std::string Show(const Entry& e, bool entering) {
-    std::string line = kAt + kDisplay + " " + project_.name[e.name] + " " + project_.pose[e.pose] +
-                       " " + project_.expression[e.expression];
+    const bool coded = options_.shape == Shape::kCoded;
+    std::string line = Prefix() + kDisplay + " " + project_.name[e.name] + " " +
+                       project_.pose[e.pose] + " " + project_.expression[e.expression];
+    if (coded) {
+      if (Chance(random_, 1.0 / 3)) {
+        Append(line, " " + kPlace + "=" + kNamedPlaces[Pick(random_, 5)] + " " + kTime + "=" +
+                         std::to_string(100 * (1 + Pick(random_, 20))));
+      }
+      return line;
+    }
     if (!Chance(random_, entering ? 0.8 : 0.28)) {
       return line;
     }
@@ -480,6 +514,14 @@ class CastScript {
     return line;
   }
 
+  // What stands before キャラ: ＠, or in the coded shape nothing or a tab.
+  std::string Prefix() {
+    if (options_.shape != Shape::kCoded) {
+      return kAt;
+    }
+    return Chance(random_, 0.2) ? "\t" : "";
+  }
+
   static void Append(std::string& line, const std::string& parameter) {
     if (line.size() + parameter.size() <= kLongestDisplay) {
       line += parameter;
@@ -490,10 +532,10 @@ class CastScript {
     for (Actor& a : actors_) {
       if (a.on_stage) {
         a.on_stage = false;
-        return kAt + kErase + " " + project_.name[a.name];
+        return Prefix() + kErase + " " + project_.name[a.name];
       }
     }
-    return kAt + kErase + " " + project_.name[actors_[Pick(random_, actors_.size())].name];
+    return Prefix() + kErase + " " + project_.name[actors_[Pick(random_, actors_.size())].name];
   }
 
   std::string Command(const Actor& actor) {
@@ -616,16 +658,17 @@ std::vector<std::size_t> EntriesPerName(const Project& project) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr,
-                 "usage: %s [--config realistic|classic|cast] [--tokens N] [--distinct-lines F] "
-                 "DIR ENTRIES SCRIPT_BYTES UNREGISTERED_FRACTION [SEED]\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s [--config realistic|classic|cast|coded] [--tokens N] [--distinct-lines F] "
+        "DIR ENTRIES SCRIPT_BYTES UNREGISTERED_FRACTION [SEED]\n",
+        argv[0]);
     return 2;
   }
   Random random(options.seed);
   Cast cast;
-  if (options.shape == Shape::kCast) {
-    cast = MakeCastProject(options.entries, random);
+  if (options.shape == Shape::kCast || options.shape == Shape::kCoded) {
+    cast = MakeCastProject(options.entries, random, options.shape == Shape::kCoded);
   } else if (options.shape == Shape::kRealistic) {
     cast.project = MakeRealisticProject(
         options.entries, options.tokens ? options.tokens : DefaultTokens(options.entries), random);
@@ -634,11 +677,11 @@ int main(int argc, char** argv) {
   }
   const Project& project = cast.project;
   const std::uint64_t list_bytes = WriteList(options.dir, project, random);
-  const std::size_t tokens = WriteTokens(options.dir, project);
+  const TokenFacts tokens = WriteTokens(options.dir, project);
   std::uint64_t display_lines = 0;
   double distinct = 0;
   ScriptSink sink(options.dir);
-  if (options.shape == Shape::kCast) {
+  if (options.shape == Shape::kCast || options.shape == Shape::kCoded) {
     CastScript(cast, options, sink, random).Write(options.script_bytes);
     display_lines = sink.display_lines();
     distinct = sink.distinct_share();
@@ -654,13 +697,15 @@ int main(int argc, char** argv) {
       "entries %zu (names %zu, poses %zu, expressions %zu), tokens %zu, script %llu bytes, "
       "display lines %llu, distinct %.1f %%\n",
       project.list.size(), project.name.size(), project.pose.size(), project.expression.size(),
-      tokens, static_cast<unsigned long long>(sink.bytes()),
+      tokens.count, static_cast<unsigned long long>(sink.bytes()),
       static_cast<unsigned long long>(display_lines), 100 * distinct);
   const std::vector<std::size_t> per_name = EntriesPerName(project);
   std::printf("list: %llu bytes, entries per character %zu to %zu (median %zu)\n",
               static_cast<unsigned long long>(list_bytes), per_name.empty() ? 0 : per_name.front(),
               per_name.empty() ? 0 : per_name.back(),
               per_name.empty() ? 0 : per_name[per_name.size() / 2]);
+  std::printf("codes %zu, shortest %zu, one-character %zu\n", tokens.codes, tokens.shortest,
+              tokens.one_character);
   sink.PrintShape();
   return 0;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "check/engine/matcher.h"
+#include "check/marker_encoding.h"
 #include "check/picture_list.h"
 #include "check/script_scan.h"
 #include "check/text_reader.h"
@@ -225,6 +226,65 @@ void BM_ScanScript(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.script.size()));
 }
 BENCHMARK(BM_ScanScript)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// The word shortcut's lookups: every word of the scene lines of a realistic project
+// (tokens and the words around them), with the quick hash (0) and with the keyed hash
+// in its place (1).
+std::uint32_t KeyedStandIn(std::string_view bytes, std::uint64_t seed) {
+  return static_cast<std::uint32_t>(check::KeyedHash(
+      bytes, check::HashKey{static_cast<std::size_t>(seed), static_cast<std::size_t>(~seed)}));
+}
+
+void BM_WordLookup(benchmark::State& state) {
+  const Fixture& f = Get(static_cast<std::size_t>(state.range(0)));
+  check::TokenTable tokens;
+  for (const check::StringList& e : f.list) {
+    tokens.Intern(e.str1);
+    tokens.Intern(e.str2);
+    tokens.Intern(e.str3);
+  }
+  tokens.Compact();
+  const check::TokenLookup lookup(tokens, check::ProcessHashKey(),
+                                  state.range(1) == 0 ? &check::QuickHash : &KeyedStandIn);
+  std::vector<std::string> words;
+  for (const std::string& line : f.scene_lines) {
+    for (std::size_t at = 0; at < line.size();) {
+      const std::size_t end = std::min(line.find(' ', at), line.size());
+      words.push_back(line.substr(at, end - at));
+      at = end + 1;
+    }
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(lookup.Find(words[i]));
+    i = i + 1 == words.size() ? 0 : i + 1;
+  }
+}
+BENCHMARK(BM_WordLookup)->ArgsProduct({{5000, 500000}, {0, 1}});
+
+// The search for the UTF-8 and UTF-16 display markers, fed 64 KiB pieces as the scan
+// feeds them: ordinary Shift-JIS text (0), text that is nothing but the UTF-8 anchor
+// E3 82 AD (1) or the UTF-16 one E3 30 E9 (2). The dense texts should cost about what
+// the ordinary one does.
+void BM_MarkerEncodingSearch(benchmark::State& state) {
+  static const char* const kTexts[] = {"\x82\xB1\x82\xEA\x82\xCD\x96\x7B\x82\xC5\x82\xB7\x81\x42",
+                                       "\xE3\x82\xAD", "\xE3\x30\xE9"};
+  const std::string unit = kTexts[state.range(0)];
+  std::string text;
+  while (text.size() < (std::size_t{16} << 20)) {
+    text += unit;
+  }
+  constexpr std::size_t kPiece = 64 << 10;
+  for (auto _ : state) {
+    check::MarkerEncodingSearch search;
+    for (std::size_t at = 0; at < text.size(); at += kPiece) {
+      search.Feed(std::string_view(text).substr(at, kPiece));
+    }
+    benchmark::DoNotOptimize(search.found());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_MarkerEncodingSearch)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------------
 // A corpus written by standcheck_gen_corpus, from the folder named by the environment

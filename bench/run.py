@@ -5,7 +5,9 @@ For each named corpus configuration (by default the realistic projects of 5,000,
 50,000 and 500,000 entries: thousands to a hundred thousand distinct tokens, display
 lines with parameters, 1 % unregistered; and the cast-shaped projects of the same sizes:
 tens to hundreds of characters whose costumes and shared expressions make 558 to 1,065
-distinct tokens, a fifth of the display lines distinct) it generates a seeded corpus (script.txt,
+distinct tokens, a fifth of the display lines distinct; and the coded projects of the
+same shape, where some characters number their pictures with ASCII codes such as p86 and
+display lines stand without ＠, some indented) it generates a seeded corpus (script.txt,
 list.txt, tokens.txt) in a scratch folder, first checks on a smaller corpus of the same
 configuration that the tool's output equals that of the plain reference build byte for
 byte (the reference tries every entry on every line: the timed corpora would take it
@@ -64,6 +66,9 @@ CONFIGS = {
     "cast-5k": (["--config", "cast"], 5000, 0.01),
     "cast-50k": (["--config", "cast"], 50000, 0.01),
     "cast-500k": (["--config", "cast"], 500000, 0.01),
+    "coded-5k": (["--config", "coded"], 5000, 0.01),
+    "coded-50k": (["--config", "coded"], 50000, 0.01),
+    "coded-500k": (["--config", "coded"], 500000, 0.01),
     "classic-256": (["--config", "classic"], 256, 0.01),
     "classic-5k": (["--config", "classic"], 5000, 0.01),
     "classic-50k": (["--config", "classic"], 50000, 0.01),
@@ -71,8 +76,8 @@ CONFIGS = {
     "classic-50k-u20": (["--config", "classic"], 50000, 0.20),
 }
 DEFAULT_CONFIGS = ["realistic-5k", "realistic-50k", "realistic-500k",
-                   "cast-5k", "cast-50k", "cast-500k"]
-SMOKE_CONFIGS = ["realistic-5k", "classic-256", "realistic-5k-u20", "cast-5k"]
+                   "cast-5k", "cast-50k", "cast-500k", "coded-5k", "coded-50k", "coded-500k"]
+SMOKE_CONFIGS = ["realistic-5k", "classic-256", "realistic-5k-u20", "cast-5k", "coded-5k"]
 
 # The targets the table shows beside each ratio (standcheck/grep by entries).
 GREP_TARGET = {5000: 0.4, 50000: 0.4, 500000: 0.6}
@@ -126,7 +131,7 @@ def generate(generator, folder, config, size, seed=7):
             f.write(" ".join(args))
     text = open(said).read()
     facts = {}
-    for key in ("tokens", "distinct"):
+    for key in ("tokens", "distinct", "codes", "shortest", "one-character"):
         at = text.find(key + " ")
         if at >= 0:
             facts[key] = text[at + len(key) + 1:].split()[0].rstrip(",")
@@ -307,16 +312,24 @@ def check_shape(config, facts):
     """A realistic corpus has thousands of distinct tokens at 5,000 entries and 30-60 %
     of its display lines distinct (a little more on the small corpora of --smoke); a
     cast-shaped one has the tokens of CAST_TOKENS and a fifth of its display lines
-    distinct."""
+    distinct; a coded one is cast-shaped, with a quarter to a third of its tokens ASCII
+    codes and none shorter than three bytes or of one character."""
     entries = CONFIGS[config][1]
     tokens, distinct = int(facts["tokens"]), float(facts["distinct"])
     if config.startswith("realistic") and (tokens < entries // 5 or not 30 <= distinct <= 66):
         sys.exit(f"{config}: {tokens} tokens, {distinct} % distinct display lines: "
                  f"not the realistic shape")
-    if config.startswith("cast") and (abs(tokens - CAST_TOKENS.get(entries, tokens)) > 10
-                                      or not 18 <= distinct <= 22):
+    cast_shaped = config.startswith("cast") or config.startswith("coded")
+    if cast_shaped and (abs(tokens - CAST_TOKENS.get(entries, tokens)) > 10
+                        or not 18 <= distinct <= 22):
         sys.exit(f"{config}: {tokens} tokens, {distinct} % distinct display lines: "
                  f"not the cast shape")
+    if not config.startswith("coded"):
+        return
+    codes, shortest = int(facts.get("codes", 0)), int(facts.get("shortest", 0))
+    if not 0.25 <= codes / tokens <= 0.33 or shortest < 3 or facts.get("one-character") != "0":
+        sys.exit(f"{config}: {codes} of {tokens} tokens codes, shortest {shortest} bytes, "
+                 f"{facts['one-character']} of one character: not the coded shape")
 
 
 def mib(kib):
@@ -343,7 +356,7 @@ def print_table(rows, size, runs):
               f"{mib(rss['grep'])} |")
     by_config = {config: m["standcheck"] for config, _, m, _, _ in rows}
     for small, large in (("realistic-5k", "realistic-500k"), ("cast-5k", "cast-500k"),
-                         ("classic-5k", "classic-500k")):
+                         ("coded-5k", "coded-500k"), ("classic-5k", "classic-500k")):
         if small in by_config and large in by_config:
             print()
             print(f"time({large}) / time({small}): "

@@ -491,6 +491,32 @@ def token_memory(count):
     return write
 
 
+def random_list(entries, size, alphabet, seed):
+    """`entries` entries of three random `size`-byte tokens over `alphabet`, written in
+    pieces; 10 lines of the first entry and 10 lines of no list byte, so that the plain
+    chain decides each line at once or by one failed search an entry. A list of many
+    distinct tokens is then all load: the token table, the automaton and the index
+    built for it."""
+    def write(list_path, script_path):
+        rng = random.Random(seed)
+        table = bytes(alphabet[i % len(alphabet)] for i in range(256))
+        width = 3 * size
+        first = None
+        with open(list_path, "wb") as f:
+            for begin in range(0, entries, 100000):
+                count = min(100000, entries - begin)
+                raw = rng.randbytes(width * count).translate(table)
+                f.write(b"".join(raw[at:at + size] + b" " + raw[at + size:at + 2 * size] + b" " +
+                                 raw[at + 2 * size:at + width] + CRLF
+                                 for at in range(0, len(raw), width)))
+                first = first or [raw[at:at + size] for at in range(0, width, size)]
+        lines = []
+        for i in range(10):
+            lines.append((SHOW + b" ".join(first) + b" %d" % i, False))
+            lines.append((SHOW + b"-" * (i + 1), True))
+        return write_lines(script_path, lines)
+    return write
+
 CASES = [
     Case("long_line", "list a a b; one display line of 100 MiB of a", long_line,
          plain_wine=0.95),
@@ -529,6 +555,13 @@ CASES = [
     Case("token_memory", "3,000,000 distinct random 4-byte tokens (15 MB list)",
          token_memory(3000000)),
     Case("hash_flood", "2^16 tokens of one FNV-1a value, 21,845 entries", hash_flood(16)),
+    # Loading large lists of random tokens.
+    Case("load_four_letters", "1,048,570 entries of random 15-letter tokens over four letters",
+         random_list(1048570, 15, b"abcd", 31)),
+    Case("load_two_letters", "1,000,000 entries of random 64-byte tokens over two letters",
+         random_list(1000000, 64, b"ab", 37)),
+    Case("load_many_entries", "4,194,300 entries of random 15-byte tokens",
+         random_list(4194300, 15, bytes(range(ord("a"), ord("z") + 1)) * 2 + b"0123456789", 41)),
 ]
 BY_NAME = {case.name: case for case in CASES}
 

@@ -91,5 +91,24 @@ TEST(KeyedHashTest, EveryKeyIsNew) {
   EXPECT_EQ(ProcessHashKey().k0, ProcessHashKey().k0);
 }
 
+TEST(QuickHashTest, EveryByteLengthAndSeedCounts) {
+  // Lengths around each word boundary: a change of any one bit of any byte, a zero
+  // byte more, or another seed gives another value.
+  const std::uint64_t seed = QuickSeed(NewHashKey());
+  for (std::size_t size = 0; size <= 25; ++size) {
+    const std::string bytes = Counting(size);
+    const std::uint32_t hash = QuickHash(bytes, seed);
+    for (std::size_t at = 0; at < size; ++at) {
+      for (int bit = 0; bit < 8; ++bit) {
+        std::string changed = bytes;
+        changed[at] = static_cast<char>(changed[at] ^ (1 << bit));
+        ASSERT_NE(QuickHash(changed, seed), hash) << size << " " << at << " " << bit;
+      }
+    }
+    ASSERT_NE(QuickHash(bytes + '\0', seed), hash) << size;
+    ASSERT_NE(QuickHash(bytes, seed + 1), hash) << size;
+  }
+}
+
 }  // namespace
 }  // namespace check

@@ -121,4 +121,29 @@ TEST(MarkerEncodingSearch, AgreesWithAPlainSearchOnRandomTexts) {
   }
 }
 
+// Text that is nothing but anchors and near misses of each form, where every block is
+// tested for whole forms, with one form placed at each offset and cut at block-sized
+// piece edges.
+TEST(MarkerEncodingSearch, FindsTheOneFormAmongDenseAnchors) {
+  const std::string fillers[] = {"\xE3\x82\xAD",           "\xE3\x30\xE9",
+                                 kUtf8.substr(0, 8) + "x", "y" + kLe.substr(1),
+                                 kBe.substr(0, 5) + "z",   kLe.substr(0, 5) + "\xE3\x30\xE9"};
+  for (const std::string& filler : fillers) {
+    std::string dense;
+    while (dense.size() < 80) {
+      dense += filler;
+    }
+    ASSERT_EQ(Plain(dense + dense), MarkerEncoding::kNone) << filler;
+    for (const std::string& form : {kUtf8, kLe, kBe}) {
+      for (std::size_t at = 0; at <= dense.size(); ++at) {
+        const std::string text = dense.substr(0, at) + form + dense.substr(at);
+        for (std::size_t piece : {7, 16, 24, 25, 31, 1000}) {
+          ASSERT_EQ(Found(text, piece), Plain(text))
+              << form.size() << " at " << at << ", piece " << piece << ", filler " << filler.size();
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -112,5 +112,84 @@ TEST(TokenTableTest, TokensMadeToShareAHashStillGetShortProbes) {
   }
 }
 
+// Stand-ins for the quick hash that spread tokens badly, as tokens aimed at it would.
+std::uint32_t AllOne(std::string_view, std::uint64_t) { return 7; }
+std::uint32_t HighBitsOnly(std::string_view bytes, std::uint64_t seed) {
+  return QuickHash(bytes, seed) << 20;
+}
+// Tokens "t<n>" on neighbouring slots: no token probes far when it comes, yet they
+// make one run that a lookup of a missing token may walk.
+std::uint32_t Neighbours(std::string_view bytes, std::uint64_t) {
+  return static_cast<std::uint32_t>(std::stoul(std::string(bytes.substr(1))));
+}
+
+TEST(TokenTableTest, LookupsStayShortWhateverTheQuickHashGives) {
+  // Where tokens would lie far from their first slots, the runs stay short while the
+  // table takes them, and interning stays linear; neighbouring values make a long run
+  // that no token's own lookup walks, broken up once the table is complete.
+  const struct {
+    const char* what;
+    TokenTable::QuickHashFunction quick;
+    bool short_while_taking;
+  } cases[] = {{"the quick hash", &QuickHash, true},
+               {"one value for all", &AllOne, true},
+               {"only high bits", &HighBitsOnly, true},
+               {"neighbouring values", &Neighbours, false}};
+  constexpr int kTokens = 20000;
+  for (const auto& c : cases) {
+    TokenTable single(NewHashKey(), c.quick);
+    TokenTable grouped(NewHashKey(), c.quick);
+    std::vector<std::string> tokens;
+    for (int i = 0; i < kTokens; ++i) {
+      tokens.push_back("t" + std::to_string(i));
+      ASSERT_EQ(single.Intern(tokens.back()), static_cast<std::uint32_t>(i)) << c.what;
+    }
+    const std::vector<std::string_view> views(tokens.begin(), tokens.end());
+    std::vector<std::uint32_t> ids(views.size());
+    grouped.Intern(views.data(), views.size(), ids.data());
+    for (int i = 0; i < kTokens; ++i) {
+      ASSERT_EQ(ids[static_cast<std::size_t>(i)], static_cast<std::uint32_t>(i)) << c.what;
+    }
+    const TokenLookup lookup(single, NewHashKey(), c.quick);  // built before the table compacts
+    // One chain would be 20,000 long; random hashes make runs of a few dozen.
+    EXPECT_LT(lookup.LongestProbe(), 256u) << c.what << ", lookup";
+    EXPECT_LE(lookup.memory_bytes(), 8u * kTokens + 64) << c.what;
+    for (TokenTable* table : {&single, &grouped}) {
+      if (c.short_while_taking) {
+        EXPECT_LT(table->LongestProbe(), 256u) << c.what << ", while taking tokens";
+      }
+      table->Compact(/*keep_lookup=*/true);
+      EXPECT_LT(table->LongestProbe(), 256u) << c.what;
+      // The lookup slots stay linear in the tokens.
+      EXPECT_LE(table->memory_bytes(), table->byte_count() + kTokens * (sizeof(std::size_t) + 32))
+          << c.what;
+    }
+    for (int i = 0; i < kTokens; i += 7) {
+      const std::string there = "t" + std::to_string(i);
+      const std::string missing = "t" + std::to_string(i + kTokens);
+      for (std::uint32_t found : {single.Find(there), grouped.Find(there), lookup.Find(there)}) {
+        ASSERT_EQ(found, static_cast<std::uint32_t>(i)) << c.what;
+      }
+      for (std::uint32_t found :
+           {single.Find(missing), grouped.Find(missing), lookup.Find(missing)}) {
+        ASSERT_EQ(found, TokenTable::kNotFound) << c.what;
+      }
+    }
+  }
+}
+
+TEST(TokenTableTest, OrdinaryTokensKeepTheQuickHash) {
+  // What the lookups of every display line cost: no keyed hash for tokens not aimed at
+  // the table.
+  for (int round = 0; round < 8; ++round) {
+    TokenTable table(NewHashKey());
+    for (int i = 0; i < 100000; ++i) {
+      table.Intern("\x94\xFC\x8D\xE7" + std::to_string(i));
+    }
+    table.Compact(/*keep_lookup=*/true);
+    EXPECT_FALSE(table.keyed()) << round;
+  }
+}
+
 }  // namespace
 }  // namespace check

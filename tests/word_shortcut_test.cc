@@ -65,7 +65,7 @@ TEST(WordShortcut, AcceptsThreeTokenWordsInARowThatMakeAnEntry) {
   }
 }
 
-TEST(WordShortcut, LooksAtNoLongLineAndNeedsTheLookup) {
+TEST(WordShortcut, LooksAtNoLongLineAndNeedsNoSlotsOfTheTable) {
   const PictureList list = {{"mi", "uni", "smile"}};
   const std::string long_line =
       "mi uni smile" + std::string(check::WordShortcut::kLongestLine - 12 + 1, ' ');
@@ -76,7 +76,7 @@ TEST(WordShortcut, LooksAtNoLongLineAndNeedsTheLookup) {
     EXPECT_FALSE(words.Accepts(long_line));
   }
   const Indexed compacted(list, /*keep_lookup=*/false);
-  EXPECT_FALSE(check::WordShortcut(compacted.tokens, compacted.index).Accepts("mi uni smile"));
+  EXPECT_TRUE(check::WordShortcut(compacted.tokens, compacted.index).Accepts("mi uni smile"));
 }
 
 // Random lists and lines of few letters and many separators: every line accepted

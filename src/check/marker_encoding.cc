@@ -11,62 +11,67 @@ namespace {
 
 namespace bs = byte_search;
 
-constexpr std::size_t kNotFound = std::string_view::npos;
-
 // Every form holds E3 followed by 82 AD (UTF-8, from its first byte) or by 30 E9 (UTF-16,
 // from the third byte of the little-endian form and the fourth of the big-endian one).
 // Those three bytes are rare in Shift-JIS text, where E3 alone is not (ゅ is 82 E3), so
-// the search looks for them and only then at the whole forms around them.
+// a block of sixteen is first tested for them. Only a block that holds one is tested
+// for the whole forms around its anchors, all its lanes at once: text dense in the three
+// bytes costs a few more loads a block, not a search for each of them.
 constexpr unsigned char kAnchor = 0xE3;
-constexpr std::size_t kUtf16LeAnchor = 2;
 constexpr std::size_t kUtf16BeAnchor = 3;
+// A block's test reads this many bytes before it and after its sixteen.
+constexpr std::size_t kBefore = kUtf16BeAnchor;
+constexpr std::size_t kAfter = kUtf8DisplayMarker.size() - 1;
 
-bool IsAnchor(unsigned char here, unsigned char next, unsigned char after) {
-  return here == kAnchor && ((next == 0x82 && after == 0xAD) || (next == 0x30 && after == 0xE9));
+// The lanes of the block at `at` where the UTF-8 and the UTF-16 anchors start.
+struct Anchors {
+  bs::Lanes utf8;
+  bs::Lanes utf16;
+};
+
+Anchors AnchorsAt(const char* at) {
+  bs::Block here;
+  bs::Block next;
+  bs::Block after;
+  bs::Load(at, here);
+  bs::Load(at + 1, next);
+  bs::Load(at + 2, after);
+  const bs::Lanes lead = here == kAnchor;
+  return Anchors{lead & (next == 0x82) & (after == 0xAD), lead & (next == 0x30) & (after == 0xE9)};
 }
 
-// The first anchor in `text` at or after `from`, with its two bytes after it in `text`.
-std::size_t FindAnchor(std::string_view text, std::size_t from) {
-  const char* const data = text.data();
-  const std::size_t size = text.size();
-  std::size_t at = from;
-  for (; at + bs::kBlockSize + 2 <= size; at += bs::kBlockSize) {
-    bs::Block here;
-    bs::Block next;
-    bs::Block after;
-    bs::Load(data + at, here);
-    bs::Load(data + at + 1, next);
-    bs::Load(data + at + 2, after);
-    const bs::Lanes hits = (here == kAnchor) & (((next == 0x82) & (after == 0xAD)) |
-                                                ((next == 0x30) & (after == 0xE9)));
-    if (bs::Any(hits)) {
-      return at + bs::FirstLane(hits);
-    }
-  }
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-  for (; at + 2 < size; ++at) {
-    if (IsAnchor(bytes[at], bytes[at + 1], bytes[at + 2])) {
-      return at;
-    }
-  }
-  return kNotFound;
+// The lanes where the block at `at` offset by `offset` holds `byte`.
+bs::Lanes Holds(const char* at, std::ptrdiff_t offset, unsigned char byte) {
+  bs::Block block;
+  bs::Load(at + offset, block);
+  return block == byte;
 }
 
-bool StandsAt(std::string_view text, std::size_t anchor, std::size_t offset,
-              std::string_view form) {
-  return anchor >= offset && text.substr(anchor - offset, form.size()) == form;
-}
-
-// The form that `text` holds whole around the anchor at `anchor`.
-MarkerEncoding FormAt(std::string_view text, std::size_t anchor) {
-  if (StandsAt(text, anchor, 0, kUtf8DisplayMarker)) {
+// The best form around the anchors of the block at `at`: the rest of each form, at its
+// offsets from the anchor.
+MarkerEncoding FormAround(const char* at, const Anchors& anchors) {
+  const bs::Lanes utf8 = anchors.utf8 & Holds(at, 3, 0xE3) & Holds(at, 4, 0x83) &
+                         Holds(at, 5, 0xA3) & Holds(at, 6, 0xE3) & Holds(at, 7, 0x83) &
+                         Holds(at, 8, 0xA9);
+  if (bs::Any(utf8)) {
     return MarkerEncoding::kUtf8;
   }
-  if (StandsAt(text, anchor, kUtf16LeAnchor, kUtf16LeDisplayMarker) ||
-      StandsAt(text, anchor, kUtf16BeAnchor, kUtf16BeDisplayMarker)) {
-    return MarkerEncoding::kUtf16;
+  // Both UTF-16 forms have AD 30 just before the anchor; little-endian has 30 after its
+  // E9, big-endian 30 before its AD.
+  const bs::Lanes both = anchors.utf16 & Holds(at, -2, 0xAD) & Holds(at, -1, 0x30);
+  const bs::Lanes utf16 = both & (Holds(at, 3, 0x30) | Holds(at, -3, 0x30));
+  return bs::Any(utf16) ? MarkerEncoding::kUtf16 : MarkerEncoding::kNone;
+}
+
+// The best form that starts at `at` of `text`.
+MarkerEncoding FormAt(std::string_view text, std::size_t at) {
+  const std::string_view rest = text.substr(at);
+  auto starts = [rest](std::string_view form) { return rest.substr(0, form.size()) == form; };
+  if (starts(kUtf8DisplayMarker)) {
+    return MarkerEncoding::kUtf8;
   }
-  return MarkerEncoding::kNone;
+  return starts(kUtf16LeDisplayMarker) || starts(kUtf16BeDisplayMarker) ? MarkerEncoding::kUtf16
+                                                                        : MarkerEncoding::kNone;
 }
 
 }  // namespace
@@ -90,10 +95,23 @@ void MarkerEncodingSearch::Feed(std::string_view piece) {
 }
 
 void MarkerEncodingSearch::Search(std::string_view text) {
-  for (std::size_t anchor = FindAnchor(text, 0);
-       anchor != kNotFound && found_ != MarkerEncoding::kUtf8;
-       anchor = FindAnchor(text, anchor + 1)) {
-    found_ = std::max(found_, FormAt(text, anchor));
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  // The blocks from kBefore on test the UTF-8 starts from there, and the UTF-16 ones
+  // from their anchors' offsets before it; the starts before and after them one by one.
+  std::size_t at = kBefore;
+  for (std::size_t s = 0; s < std::min(at, size); ++s) {
+    found_ = std::max(found_, FormAt(text, s));
+  }
+  for (; at + bs::kBlockSize + kAfter <= size && found_ != MarkerEncoding::kUtf8;
+       at += bs::kBlockSize) {
+    const Anchors anchors = AnchorsAt(data + at);
+    if (bs::Any(anchors.utf8 | anchors.utf16)) {
+      found_ = std::max(found_, FormAround(data + at, anchors));
+    }
+  }
+  for (std::size_t s = at - kBefore; s < size && found_ != MarkerEncoding::kUtf8; ++s) {
+    found_ = std::max(found_, FormAt(text, s));
   }
 }
 

@@ -1,4 +1,5 @@
-// A hash that a list cannot aim at: SipHash under a key drawn afresh for every run.
+// Hashes that a list cannot aim at: SipHash under a key drawn afresh for every run, and a
+// quick hash under a seed drawn the same way for tables that watch their own chains.
 #pragma once
 
 #include <cstddef>
@@ -160,6 +161,34 @@ inline std::size_t KeyedHash(std::string_view bytes, const HashKey& key) {
   static_assert(sizeof(Word) == sizeof(std::size_t), "a build of 32-bit or 64-bit words");
   return static_cast<std::size_t>(
       sip::Hash<1, 3, Word>(bytes, static_cast<Word>(key.k0), static_cast<Word>(key.k1)));
+}
+
+/// A quick hash of `bytes` under `seed`: a multiplication per eight bytes and a few
+/// steps more. Its values spread like random ones for bytes chosen without regard to
+/// it, and the seed (drawn for the run, see QuickSeed) leaves a list no way to know
+/// them; but it is not made to withstand one that studies it, so a table that uses it
+/// watches its chains and turns to KeyedHash when one grows long. The same on every
+/// build.
+inline std::uint32_t QuickHash(std::string_view bytes, std::uint64_t seed) {
+  constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+  constexpr std::uint64_t kOther = 0xD6E8FEB86659FD93ull;
+  std::uint64_t h = seed ^ (static_cast<std::uint64_t>(bytes.size()) * kOther);
+  const char* at = bytes.data();
+  std::size_t rest = bytes.size();
+  for (; rest >= 8; at += 8, rest -= 8) {
+    h = (h ^ sip::Load<std::uint64_t>(at)) * kOdd;
+    h ^= h >> 32;
+  }
+  h = (h ^ sip::LastBlock<std::uint64_t>(std::string_view(at, rest))) * kOdd;
+  h ^= h >> 29;
+  h *= kOther;
+  return static_cast<std::uint32_t>(h >> 32);
+}
+
+/// A seed for QuickHash from `key`.
+inline std::uint64_t QuickSeed(const HashKey& key) {
+  return static_cast<std::uint64_t>(KeyedHash("quick seed, high", key)) << 32 ^
+         static_cast<std::uint64_t>(KeyedHash("quick seed, low", key));
 }
 
 }  // namespace check

@@ -29,14 +29,6 @@ bool MatchesAnyEntry(std::string_view line, const PictureList& list) {
   return false;
 }
 
-namespace {
-
-// Up to this many tokens the table keeps its lookup slots for the word shortcut: at
-// most 4 MiB, and far less for the lists of real projects (a thousand tokens or so).
-constexpr std::uint32_t kMostTokensLookedUp = std::uint32_t{1} << 17;
-
-}  // namespace
-
 void Matcher::Builder::Add(const StringList& entry) {
   // The three at once: their lookups overlap.
   const std::string_view tokens[] = {entry.str1, entry.str2, entry.str3};
@@ -71,8 +63,8 @@ std::size_t SaturatingAdd(std::size_t a, std::size_t b) {
 Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
     : tokens_([&builder] {
         // Complete now: the spare room goes before the finder is built, and so do the
-        // lookup slots of a large table (the word shortcut needs them).
-        builder.tokens_.Compact(builder.tokens_.size() <= kMostTokensLookedUp);
+        // lookup slots (the word shortcut builds its own after the finder).
+        builder.tokens_.Compact();
         return std::make_unique<TokenTable>(std::move(builder.tokens_));
       }()),
       index_(std::vector<EntryIndex::EntryIds>(builder.entries_), tokens_->size()),

@@ -87,6 +87,8 @@ class TokenFinder::Builder {
   static constexpr std::size_t kTerminalCost = (sizeof(Terminal) + kStateBytes / 2) / kStateBytes;
 
   std::string_view Token(std::uint32_t id) const { return tokens_[id]; }
+  // How many places ahead of a look at a token its bytes are asked for.
+  static constexpr std::uint32_t kAhead = 32;
   std::uint32_t StateCount() const { return static_cast<std::uint32_t>(f_.child_byte_.size()); }
 
   void BuildTrie();
@@ -183,6 +185,18 @@ std::size_t TokenFinder::Builder::SplitRun(std::uint32_t k, std::size_t depth, b
   const std::uint32_t state = level_first_ + k;
   std::uint32_t ended = kNone;  // tokens are distinct: at most one ends here
   for (std::uint32_t i = run.begin; i < run.end; ++i) {
+    // The tokens lie in the table's order, not the level's: the bytes of one some
+    // places on are asked for now, so that the look at each does not wait for memory.
+    // Written here, not in a function of its own, which the compiler would drop as
+    // having no effect.
+    // Past the run too: the level's runs come one after another in order_.
+    if (i + 2 * kAhead < order_.size()) {
+      __builtin_prefetch(tokens_.start_address(order_[i + 2 * kAhead]));
+    }
+    if (i + kAhead < order_.size()) {
+      const std::string_view ahead = Token(order_[i + kAhead]);
+      __builtin_prefetch(ahead.data() + std::min(depth, ahead.size()));
+    }
     const std::string_view token = Token(order_[i]);
     if (token.size() == depth) {
       ended = i;
@@ -215,6 +229,10 @@ std::uint32_t TokenFinder::Builder::Shared(const Span& run, std::size_t depth) c
   const std::string_view first = Token(order_[run.begin]);
   std::size_t limit = std::min(first.size(), std::max(max_depth_, depth + 1));
   for (std::uint32_t i = run.begin + 1; i < run.end && limit > depth; ++i) {
+    if (i + kAhead < run.end) {  // as in SplitRun
+      const std::string_view ahead = Token(order_[i + kAhead]);
+      __builtin_prefetch(ahead.data() + std::min(depth, ahead.size()));
+    }
     const std::string_view token = Token(order_[i]);
     limit = std::min(limit, token.size());
     limit = depth + Agreeing(first, token, depth, limit);

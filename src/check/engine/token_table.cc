@@ -6,12 +6,25 @@ namespace check {
 
 namespace {
 
-// The keyed hash, cut to the slot's width: its low bits pick the slot.
-std::uint32_t Hash(std::string_view bytes, const HashKey& key) {
-  return static_cast<std::uint32_t>(KeyedHash(bytes, key));
+// Random hashes in a table at most half full make runs of about 3.6 log2(slots) at the
+// longest; a run far beyond that says the quick hash has met tokens it does not spread.
+std::size_t RunLimit(std::size_t slot_count) {
+  std::size_t bits = 0;
+  while ((std::size_t{1} << bits) < slot_count) {
+    ++bits;
+  }
+  return 16 + 8 * bits;
 }
 
 }  // namespace
+
+std::uint32_t TokenTable::Hash(std::string_view token) const {
+  // Either hash's low bits pick the slot. QuickHash called by name, so that it is inlined.
+  if (keyed_) {
+    return static_cast<std::uint32_t>(KeyedHash(token, key_));
+  }
+  return quick_ == &QuickHash ? QuickHash(token, seed_) : quick_(token, seed_);
+}
 
 // The slot that holds `token`, or the free slot where it belongs.
 std::size_t TokenTable::FindSlot(std::string_view token, std::uint32_t hash) const {
@@ -24,10 +37,13 @@ std::size_t TokenTable::FindSlot(std::string_view token, std::uint32_t hash) con
   }
 }
 
-void TokenTable::Grow() {
-  std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size(), Slot{kFree, 0});
+// The slots anew, `slot_count` of them, from the hashes the slots hold.
+void TokenTable::Rebuild(std::size_t slot_count) {
+  std::vector<Slot> old(slot_count, Slot{kFree, 0});
   old.swap(slots_);
+  run_limit_ = RunLimit(slot_count);
   const std::size_t mask = slots_.size() - 1;
+  std::size_t farthest = 0;  // from a token's first slot to where it lies
   for (const Slot& slot : old) {
     if (slot.held != kFree) {
       std::size_t i = slot.hash & mask;
@@ -35,8 +51,22 @@ void TokenTable::Grow() {
         i = (i + 1) & mask;
       }
       slots_[i] = slot;
+      farthest = std::max(farthest, (i - slot.hash) & mask);
     }
   }
+  if (!keyed_ && farthest > run_limit_) {
+    UseKeyedHash();
+  }
+}
+
+void TokenTable::UseKeyedHash() {
+  keyed_ = true;
+  for (Slot& slot : slots_) {
+    if (slot.held != kFree) {
+      slot.hash = Hash((*this)[slot.held - 1]);
+    }
+  }
+  Rebuild(slots_.size());
 }
 
 std::size_t TokenTable::LongestProbe() const {
@@ -53,15 +83,20 @@ std::size_t TokenTable::LongestProbe() const {
 void TokenTable::Compact(bool keep_lookup) {
   if (!keep_lookup) {
     slots_ = std::vector<Slot>();
+  } else if (!keyed_ && LongestProbe() > run_limit_) {
+    // Runs that no token's own lookup walks, made of tokens on neighbouring slots, which
+    // a lookup of a missing token would walk.
+    UseKeyedHash();
   }
   bytes_.shrink_to_fit();
   starts_.shrink_to_fit();
+  wide_starts_.shrink_to_fit();
 }
 
 void TokenTable::Reserve(std::size_t more) {
   // At most half full keeps the probe runs short.
   while (2 * (std::size_t{size()} + more) > slots_.size()) {
-    Grow();
+    Rebuild(slots_.empty() ? 16 : 2 * slots_.size());
   }
 }
 
@@ -72,19 +107,37 @@ std::uint32_t TokenTable::Insert(std::string_view token, std::uint32_t hash) {
   }
   const std::uint32_t id = size();
   bytes_.append(token.data(), token.size());
-  starts_.push_back(bytes_.size());
+  AddStart(bytes_.size());
   slots_[slot] = Slot{id + 1, hash};
+  // A lookup of a token looks at the slots from its first one to where it lies, a
+  // distance fixed until the table grows (and checked then): bounded here, every
+  // Intern is.
+  if (!keyed_ && ((slot - hash) & (slots_.size() - 1)) > run_limit_) {
+    UseKeyedHash();
+  }
   return id;
 }
 
+void TokenTable::AddStart(std::size_t start) {
+  if (wide_starts_.empty() && start >> 16 >> 16 == 0) {  // fits in 32 bits
+    starts_.push_back(static_cast<std::uint32_t>(start));
+    return;
+  }
+  if (wide_starts_.empty()) {
+    wide_starts_.assign(starts_.begin(), starts_.end());
+    starts_ = std::vector<std::uint32_t>();
+  }
+  wide_starts_.push_back(start);
+}
+
 std::uint32_t TokenTable::Find(std::string_view token) const {
-  const Slot& slot = slots_[FindSlot(token, Hash(token, key_))];
+  const Slot& slot = slots_[FindSlot(token, Hash(token))];
   return slot.held == kFree ? kNotFound : slot.held - 1;
 }
 
 std::uint32_t TokenTable::Intern(std::string_view token) {
   Reserve(1);
-  return Insert(token, Hash(token, key_));
+  return Insert(token, Hash(token));
 }
 
 void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::uint32_t* ids) {
@@ -97,22 +150,124 @@ void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::
     // held the time before: that one needs no lookup at all.
     std::uint32_t hashes[kGroup];
     bool known[kGroup];
+    const bool keyed = keyed_;
     for (std::size_t i = 0; i < n; ++i) {
       const std::string_view token = tokens[begin + i];
       known[i] = recent_[i] != kFree && (*this)[recent_[i] - 1] == token;
       if (known[i]) {
         continue;
       }
-      hashes[i] = Hash(token, key_);
+      hashes[i] = Hash(token);
       __builtin_prefetch(&slots_[hashes[i] & (slots_.size() - 1)]);
     }
     for (std::size_t i = 0; i < n; ++i) {
       if (!known[i]) {
-        recent_[i] = Insert(tokens[begin + i], hashes[i]) + 1;
+        // A turn to the keyed hash within the group leaves the hashes above stale.
+        const std::string_view token = tokens[begin + i];
+        recent_[i] = Insert(token, keyed_ == keyed ? hashes[i] : Hash(token)) + 1;
       }
       ids[begin + i] = recent_[i] - 1;
     }
   }
+}
+
+TokenLookup::TokenLookup(const TokenTable& tokens, const HashKey& key,
+                         TokenTable::QuickHashFunction quick)
+    : tokens_(tokens), key_(key), seed_(QuickSeed(key)), quick_(quick) {
+  const std::size_t count = tokens.size();
+  // Half the slots free up to a million tokens; beyond, a million free and at least one
+  // in five, so that a large list pays 5 bytes a token. A miss then walks a few to a
+  // dozen neighbouring slots, the tags of most of them telling it apart without a look
+  // at the token.
+  const std::size_t free = std::max(count / 4, std::min<std::size_t>(count, std::size_t{1} << 20));
+  slots_.resize(count + free + 16);
+  while (id_bits_ < 32 && (std::uint64_t{1} << id_bits_) <= count) {
+    ++id_bits_;
+  }
+  id_mask_ = id_bits_ == 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << id_bits_) - 1;
+  std::size_t bits = 0;
+  while ((std::size_t{1} << bits) < slots_.size()) {
+    ++bits;
+  }
+  // Random hashes at these loads make runs of at most about 30 log2(slots).
+  run_limit_ = 32 + 64 * bits;
+  if (!Fill()) {
+    keyed_ = true;
+    Fill();
+  }
+}
+
+std::uint32_t TokenLookup::Hash(std::string_view token) const {
+  if (keyed_) {
+    return static_cast<std::uint32_t>(KeyedHash(token, key_));
+  }
+  return quick_ == &QuickHash ? QuickHash(token, seed_) : quick_(token, seed_);
+}
+
+// The first slot to look at for `hash`: its high bits scaled to the slots.
+std::size_t TokenLookup::Home(std::uint32_t hash) const {
+  return static_cast<std::size_t>((std::uint64_t{hash} * slots_.size()) >> 32);
+}
+
+// Every token into its slot; false as soon as a probe passes the run limit, or when
+// the slots taken make a run beyond it.
+bool TokenLookup::Fill() {
+  std::fill(slots_.begin(), slots_.end(), 0);
+  const std::size_t size = slots_.size();
+  const std::uint32_t count = tokens_.size();
+  // A group's hashes first and their slots asked for, so that the slots of a large
+  // lookup come from memory together rather than one after another.
+  constexpr std::uint32_t kGroup = 16;
+  std::uint32_t hashes[kGroup];
+  for (std::uint32_t begin = 0; begin < count; begin += kGroup) {
+    const std::uint32_t n = std::min(kGroup, count - begin);
+    for (std::uint32_t k = 0; k < n; ++k) {
+      hashes[k] = Hash(tokens_[begin + k]);
+      __builtin_prefetch(&slots_[Home(hashes[k])]);
+    }
+    for (std::uint32_t k = 0; k < n; ++k) {
+      std::size_t i = Home(hashes[k]);
+      for (std::size_t probe = 0; slots_[i] != 0; i = i + 1 == size ? 0 : i + 1) {
+        if (++probe > run_limit_ && !keyed_) {
+          return false;
+        }
+      }
+      slots_[i] = (hashes[k] & ~id_mask_) | (begin + k + 1);
+    }
+  }
+  return keyed_ || LongestProbe() <= run_limit_;
+}
+
+std::uint32_t TokenLookup::Find(std::string_view token) const {
+  const std::uint32_t hash = Hash(token);
+  const std::uint32_t tag = hash & ~id_mask_;
+  const std::size_t size = slots_.size();
+  for (std::size_t i = Home(hash); slots_[i] != 0; i = i + 1 == size ? 0 : i + 1) {
+    const std::uint32_t slot = slots_[i];
+    if ((slot & ~id_mask_) == tag && tokens_[(slot & id_mask_) - 1] == token) {
+      return (slot & id_mask_) - 1;
+    }
+  }
+  return TokenTable::kNotFound;
+}
+
+std::size_t TokenLookup::LongestProbe() const {
+  // From a free slot once round, so that the run that wraps past the last slot is one.
+  const std::size_t size = slots_.size();
+  std::size_t start = 0;
+  while (start < size && slots_[start] != 0) {
+    ++start;
+  }
+  if (start == size) {
+    return size;
+  }
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (std::size_t i = start + 1; i <= start + size; ++i) {
+    run = slots_[i < size ? i : i - size] == 0 ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  return longest;
 }
 
 }  // namespace check

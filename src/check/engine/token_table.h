@@ -12,18 +12,28 @@
 namespace check {
 
 /// Distinct byte strings, each under an id from 0 up, kept in one block of bytes: while
-/// it takes tokens, their bytes plus 20 to 36 bytes per token (on 64-bit builds 24 to 40);
-/// once compacted, their bytes plus one offset (4 or 8 bytes) per token.
+/// it takes tokens, their bytes plus 20 to 36 bytes per token; once compacted, their
+/// bytes plus one offset of 4 bytes per token (8 on 64-bit builds once the bytes pass
+/// 4 GiB).
 /// The empty string is a token like any other.
 ///
-/// Lookups hash under a secret key, so no choice of tokens makes them collide on
-/// purpose: interning n tokens takes time linear in n and in their bytes, whatever they are.
+/// Lookups hash with QuickHash under a seed drawn from a secret key, and the table
+/// watches how far its tokens lie from their first slots as it takes them (and its runs
+/// of taken slots once complete): once that is long, it hashes every token again with
+/// KeyedHash under the key and keeps that. So no choice of tokens makes lookups
+/// long: interning n tokens takes time linear in n and in their bytes, whatever they
+/// are, and a lookup looks at a number of slots that grows at most with the logarithm
+/// of the table's size.
 class TokenTable {
  public:
+  /// The hash a table starts with: QuickHash, or a stand-in that tests give.
+  using QuickHashFunction = std::uint32_t (*)(std::string_view bytes, std::uint64_t seed);
+
   /// A table that hashes under this process's key.
   TokenTable() : TokenTable(ProcessHashKey()) {}
-  /// A table that hashes under `key`.
-  explicit TokenTable(const HashKey& key) : key_(key) {}
+  /// A table that hashes under `key`, with `quick` until a chain is long.
+  explicit TokenTable(const HashKey& key, QuickHashFunction quick = &QuickHash)
+      : key_(key), seed_(QuickSeed(key)), quick_(quick) {}
 
   /// The id of `token`, adding it with the next free id when it is new.
   std::uint32_t Intern(std::string_view token);
@@ -33,11 +43,25 @@ class TokenTable {
   void Intern(const std::string_view* tokens, std::size_t count, std::uint32_t* ids);
 
   /// The number of distinct tokens; ids run from 0 to size() - 1.
-  std::uint32_t size() const { return static_cast<std::uint32_t>(starts_.size() - 1); }
+  std::uint32_t size() const {
+    return static_cast<std::uint32_t>(
+        (wide_starts_.empty() ? starts_.size() : wide_starts_.size()) - 1);
+  }
 
   /// The bytes of token `id`; valid while the table lives and takes no new token.
   std::string_view operator[](std::uint32_t id) const {
-    return std::string_view(bytes_.data() + starts_[id], starts_[id + 1] - starts_[id]);
+    if (wide_starts_.empty()) {
+      return std::string_view(bytes_.data() + starts_[id], starts_[id + 1] - starts_[id]);
+    }
+    return std::string_view(bytes_.data() + wide_starts_[id],
+                            wide_starts_[id + 1] - wide_starts_[id]);
+  }
+
+  /// Where the offsets of token `id` lie, for asking the processor for them ahead of a
+  /// look at its bytes.
+  const void* start_address(std::uint32_t id) const {
+    return wide_starts_.empty() ? static_cast<const void*>(&starts_[id])
+                                : static_cast<const void*>(&wide_starts_[id]);
   }
 
   /// The bytes of all tokens together.
@@ -50,8 +74,12 @@ class TokenTable {
   static constexpr std::uint32_t kNotFound = 0xFFFFFFFFu;
 
   /// Gives back the room kept for growth, and the lookup slots unless `keep_lookup`,
-  /// once the table is complete; Intern must not be called afterwards.
+  /// once the table is complete; Intern must not be called afterwards. The slots kept
+  /// hold at most 32 bytes per token (four slots of 8 bytes), for any number of tokens.
   void Compact(bool keep_lookup = false);
+
+  /// Whether the table has turned to KeyedHash. For tests and measuring.
+  bool keyed() const { return keyed_; }
 
   /// Whether Find may be called.
   bool has_lookup() const { return !slots_.empty(); }
@@ -63,6 +91,7 @@ class TokenTable {
   /// Bytes held, for measuring.
   std::size_t memory_bytes() const {
     return bytes_.capacity() + starts_.capacity() * sizeof(starts_[0]) +
+           wide_starts_.capacity() * sizeof(wide_starts_[0]) +
            slots_.capacity() * sizeof(slots_[0]);
   }
 
@@ -77,17 +106,64 @@ class TokenTable {
   // Tokens whose lookups overlap.
   static constexpr std::size_t kGroup = 8;
   void Reserve(std::size_t more);
+  std::uint32_t Hash(std::string_view token) const;
   std::uint32_t Insert(std::string_view token, std::uint32_t hash);
   std::size_t FindSlot(std::string_view token, std::uint32_t hash) const;
-  void Grow();
+  void Rebuild(std::size_t slot_count);
+  void UseKeyedHash();
+  void AddStart(std::size_t start);
 
   HashKey key_;
+  std::uint64_t seed_;
+  QuickHashFunction quick_;
+  bool keyed_ = false;
+  std::size_t run_limit_ = 0;  // the longest run of taken slots the quick hash may make
   std::string bytes_;
-  std::vector<std::size_t> starts_{0};  // token id's bytes: [starts_[id], starts_[id + 1])
-  std::vector<Slot> slots_;             // open addressing by the token's hash
+  // Token id's bytes: [starts_[id], starts_[id + 1]), in 32 bits while they fit and in
+  // wide_starts_ (then alone) once the bytes pass them.
+  std::vector<std::uint32_t> starts_{0};
+  std::vector<std::size_t> wide_starts_;
+  std::vector<Slot> slots_;  // open addressing by the token's hash
   // The id + 1 last given at each place of a group of Intern(tokens, count, ids); 0:
   // none yet.
   std::uint32_t recent_[kGroup] = {};
+};
+
+/// The ids of a complete table's tokens by their bytes, for lookups once the table has
+/// given back its own slots: 8 bytes per token up to a million tokens, then less, down
+/// to 5 (and 64 bytes more), so that it can be built after the larger structures built
+/// from the table are done.
+/// Hashes as TokenTable does: QuickHash under a seed, KeyedHash once a run of taken
+/// slots is long, so that no choice of tokens makes a lookup long.
+class TokenLookup {
+ public:
+  /// Looks up the tokens of `tokens`, which must outlive it and take no new token.
+  explicit TokenLookup(const TokenTable& tokens, const HashKey& key = ProcessHashKey(),
+                       TokenTable::QuickHashFunction quick = &QuickHash);
+
+  /// The id of `token`, or TokenTable::kNotFound.
+  std::uint32_t Find(std::string_view token) const;
+
+  /// The longest run of taken slots, and the bytes held. For tests and measuring.
+  std::size_t LongestProbe() const;
+  std::size_t memory_bytes() const { return slots_.capacity() * sizeof(slots_[0]); }
+
+ private:
+  std::uint32_t Hash(std::string_view token) const;
+  std::size_t Home(std::uint32_t hash) const;
+  bool Fill();
+
+  const TokenTable& tokens_;
+  HashKey key_;
+  std::uint64_t seed_;
+  TokenTable::QuickHashFunction quick_;
+  bool keyed_ = false;
+  // By the token's hash: its id + 1 in the low id_bits_, the hash's bits above them as a
+  // tag; 0: free.
+  std::vector<std::uint32_t> slots_;
+  int id_bits_ = 0;
+  std::uint32_t id_mask_ = 0;
+  std::size_t run_limit_ = 0;  // the longest run of taken slots the quick hash may make
 };
 
 }  // namespace check

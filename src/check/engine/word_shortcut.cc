@@ -10,7 +10,7 @@ bool IsSeparator(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 }  // namespace
 
 bool WordShortcut::Accepts(std::string_view line) const {
-  if (line.size() > kLongestLine || !tokens_.has_lookup()) {
+  if (line.size() > kLongestLine) {
     return false;
   }
   constexpr std::uint32_t kNone = TokenTable::kNotFound;
@@ -29,7 +29,7 @@ bool WordShortcut::Accepts(std::string_view line) const {
     while (i < size && !IsSeparator(line[i])) {
       ++i;
     }
-    const std::uint32_t word = tokens_.Find(line.substr(start, i - start));
+    const std::uint32_t word = lookup_.Find(line.substr(start, i - start));
     if (word == kNone) {
       continue;
     }

@@ -25,17 +25,17 @@ class WordShortcut {
   static constexpr std::size_t kLongestLine = 256;
   static constexpr int kMostWords = 8;
 
-  /// Keeps references to both, which must outlive it. Accepts nothing when `tokens`
-  /// has no lookup (see TokenTable::Compact).
+  /// Keeps references to both, which must outlive it, and a lookup of the tokens of
+  /// its own (5 to 8 bytes per token; the table's slots may be given back before).
   WordShortcut(const TokenTable& tokens, const EntryIndex& index)
-      : tokens_(tokens), index_(index) {}
+      : lookup_(tokens), index_(index) {}
 
   /// True when three consecutive token words of `line` are an entry's str1, str2 and
   /// str3; false when that is not so or not known.
   bool Accepts(std::string_view line) const;
 
  private:
-  const TokenTable& tokens_;
+  TokenLookup lookup_;
   const EntryIndex& index_;
 };
 
