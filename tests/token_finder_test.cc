@@ -91,6 +91,29 @@ std::string Disagreement(TokenFinder& finder, const TokenTable& table, std::stri
   return "";
 }
 
+// Reads `line` in parts of `budget` steps, a byte costing one to three, and expands its
+// groups. Returns "" when every part spent at most its budget and one byte's candidates
+// (one per depth and one for a group) and read a byte when the budget allowed one.
+std::string ScanInParts(TokenFinder& finder, std::string_view line, std::size_t budget,
+                        std::size_t max_depth) {
+  const std::size_t byte_steps = std::min<std::size_t>(budget, 1 + (budget - 1) % 3);
+  finder.Start(line);
+  while (!finder.done()) {
+    const std::size_t unread = finder.unread();
+    const std::size_t spent = finder.ScanOn(budget, byte_steps);
+    if (spent > budget + max_depth + 1) {
+      return "a part of " + std::to_string(budget) + " spent " + std::to_string(spent);
+    }
+    if (!finder.done() && finder.unread() == unread) {
+      return "a part read nothing";
+    }
+  }
+  for (std::size_t g = 0; g < finder.groups(); ++g) {
+    finder.ExpandGroup(g);
+  }
+  return "";
+}
+
 // Scans the lines in turn with one finder, under every tuning, and each line again
 // after all of them, so that nothing of one line leaks into the next.
 void ExpectAgreement(const std::vector<std::string>& tokens,
@@ -109,6 +132,13 @@ void ExpectAgreement(const std::vector<std::string>& tokens,
       for (const std::string& line : lines) {
         finder.Scan(line);
         ASSERT_EQ(Disagreement(finder, table, line), "");
+      }
+    }
+    // The same lines read in parts of a few steps each.
+    for (std::size_t budget = 1; budget <= 5; budget += 2) {
+      for (const std::string& line : lines) {
+        ASSERT_EQ(ScanInParts(finder, line, budget, tuning.max_depth), "") << budget;
+        ASSERT_EQ(Disagreement(finder, table, line), "") << "in parts of " << budget;
       }
     }
   }

@@ -19,7 +19,11 @@ struct FinderTuning {
   /// more. The automaton holds the tokens' first K bytes for the largest K this allows
   /// (at least 1); a token longer than K is confirmed by a search in the line from where
   /// its first K bytes were found.
-  std::size_t max_states = std::size_t{1} << 21;
+  ///
+  /// Beyond the processor's caches a scan misses them at nearly every byte, while a
+  /// shallower automaton only leaves more tokens to confirm, each a short search: 2^19
+  /// states are about 7 MiB.
+  std::size_t max_states = std::size_t{1} << 19;
   /// Cells (4 bytes each) of the full rows of transitions that the shallowest states
   /// get, one cell per byte class and one more; deeper states search their children.
   std::size_t dense_cells = std::size_t{1} << 19;
@@ -47,15 +51,15 @@ struct FinderTuning {
 /// from 0 to the line's length. Bytes are compared as they are: no decoding, and a
 /// token may start on the second byte of a double-byte character.
 ///
-/// Cost: Scan is linear in the line's length plus the number of distinct candidates,
-/// never in the number of occurrences. A query answers in constant time, except that
-/// a token that the automaton cannot settle by itself (a long one, or the next start
-/// of a token after a given position when it occurs on both sides of it) is looked
+/// Cost: a scan is linear in the line's length plus the number of distinct candidates,
+/// never in the number of occurrences, and is done in parts of a chosen cost. A query answers in
+/// constant time, except that a token that the automaton cannot settle by itself (a long one, or
+/// the next start of a token after a given position when it occurs on both sides of it) is looked
 /// up with one forward search of the line from that position. A line longer than
 /// max_scanned_line (4 GiB less 2 bytes unless tuned) is not read: every token is then
 /// a candidate and every query a search, as in the plain chain. The finder keeps a
 /// pointer to `tokens`, which must outlive it and take no new token; its scratch for
-/// a line is sized when it is built, so Scan and the queries allocate nothing.
+/// a line is sized when it is built, so a scan and the queries allocate nothing.
 /// Memory: about 13 bytes per automaton state (at most one per token byte), about 44
 /// per token, and the dense rows.
 class TokenFinder {
@@ -64,12 +68,38 @@ class TokenFinder {
 
   explicit TokenFinder(const TokenTable& tokens, const FinderTuning& tuning = FinderTuning());
 
-  /// Reads `line`, which must stay valid until the next Scan.
+  /// Reads `line`, which must stay valid until the next Scan or Start, whole: Start,
+  /// ScanOn until done, then every group expanded.
   void Scan(std::string_view line);
+
+  /// Begins a line that is read in parts: ScanOn until done(), then ExpandGroup for
+  /// every group seen; only then may the line be queried. `line` must stay valid until
+  /// the next Scan or Start.
+  void Start(std::string_view line);
+
+  /// Reads on in the line until it is read or `budget` steps are spent, and returns the
+  /// steps spent: `byte_steps` per byte read and one per token or group that a byte
+  /// makes a candidate. Stops before a byte when fewer than byte_steps remain, so it
+  /// spends at most the budget and one byte's new candidates (at most max_depth + 1).
+  /// Reads at least one byte when the budget is at least byte_steps.
+  std::size_t ScanOn(std::size_t budget, std::size_t byte_steps);
+  bool done() const { return at_ == npos; }
+  /// What is left to read: bytes, or while a line too long to read lists every token
+  /// as a candidate, tokens (a step each).
+  std::size_t unread() const { return done() ? 0 : (plain_ ? tokens_.size() : line_.size()) - at_; }
+
+  /// The groups of long tokens (tokens longer than the automaton's depth, sharing their
+  /// first bytes) that the read line holds, known once done(); each is still to be
+  /// expanded into its tokens. GroupSize is the count of tokens ExpandGroup adds to the
+  /// candidates.
+  std::size_t groups() const { return groups_.size(); }
+  std::size_t GroupSize(std::size_t group) const;
+  void ExpandGroup(std::size_t group);
 
   /// The ids of the tokens that may start in the line, each once, in no set order:
   /// every token that starts somewhere in it is among them, and some that do not may
-  /// be as well (the queries tell).
+  /// be as well (the queries tell). The tokens of a group are among them once it is
+  /// expanded.
   const std::vector<std::uint32_t>& candidates() const { return candidates_; }
 
   /// The first start of token `id` in the line, or npos.
@@ -102,7 +132,9 @@ class TokenFinder {
   void MarkSeen(std::uint32_t terminal, std::size_t end);
   void MoveToFront(std::uint32_t terminal);
   void PropagateLastStops();
-  void ScanPlainly();
+  std::size_t ListTokens(std::size_t budget);
+  std::size_t ScanBytes(std::size_t from, std::size_t end);
+  void Finish();
   std::size_t SearchAfter(std::uint32_t id, std::size_t position, std::size_t from);
   std::size_t LastStart(std::uint32_t terminal) const {
     return std::size_t{terminals_[terminal].last_stop} - terminals_[terminal].depth;
@@ -157,9 +189,10 @@ class TokenFinder {
   bool plain_ = false;  // the line was too long to scan: every query is a search
   std::uint32_t epoch_;
   std::uint32_t last_epoch_;
-  std::uint32_t head_ = kNone;             // the deepest outputs met, newest last end first
-  std::vector<std::uint32_t> memo_stamp_;  // per slot: the first start of a long token
-  std::vector<std::size_t> memo_first_;
+  std::uint32_t head_ = kNone;         // the deepest outputs met, newest last end first
+  std::size_t at_ = npos;              // the next byte to read, npos once the line is read
+  std::uint32_t code_ = 0;             // the automaton's code after the bytes read
+  std::vector<std::uint32_t> groups_;  // the terminals of the groups met
 
   // The last searches for a next start, by token id: a search from `from` found `next`,
   // so every position in [from, next) has the same answer. Queries for one token come
