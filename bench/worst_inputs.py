@@ -184,6 +184,17 @@ def first_tokens(k):
     return write
 
 
+def first_tokens_after(k):
+    """K entries (t_i, b, c) and one line `c b` followed by every t_i: every entry is a
+    candidate whose b occurs only before it. Time must grow about linearly with K."""
+    def write(list_path, script_path):
+        tokens = [first_token(i) for i in range(k)]
+        with open(list_path, "wb") as f:
+            f.write(b"".join(t + b" b c\r\n" for t in tokens))
+        return write_lines(script_path, [(SHOW + b"c b " + b" ".join(tokens), True)])
+    return write
+
+
 def nested_runs(list_path, script_path):
     """Tokens a, aa, ..., a^200 as entries (a^i, a^i, b) against 16 lines of 512 KiB of
     `a`: at every byte 200 tokens end, nested in each other and overlapping
@@ -579,6 +590,10 @@ CASES = [
          first_tokens(20000)),
     Case("first_tokens_160k", "160,000 entries (t_i, b, c), one line of every t_i",
          first_tokens(160000)),
+    Case("first_tokens_after_100k", "100,000 entries (t_i, b, c), one line `c b` then every t_i",
+         first_tokens_after(100000)),
+    Case("first_tokens_after_160k", "160,000 entries (t_i, b, c), one line `c b` then every t_i",
+         first_tokens_after(160000)),
     Case("nested_runs", "a .. a^200 against 8 MiB of a", nested_runs, plain_wine=0.99),
     Case("suffix_chain", "the 200 suffixes of a word against 16 MB lines of it",
          suffix_chain, plain_wine=3.65),
