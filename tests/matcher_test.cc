@@ -322,11 +322,11 @@ std::size_t PlainChainAlone(std::string_view line, const PictureList& list) {
   return steps;
 }
 
-// What the engine may be ahead of the plain chain by when it learns a cost only once
-// it is paid: one search of the line (a step per start and per sixteen bytes, tokens
-// here being short), and one byte's candidates in a scan.
-std::size_t Overshoot(std::string_view line, const check::MatcherTuning& tuning) {
-  return 2 + line.size() + line.size() / 16 + tuning.finder.max_depth + 1;
+// What the engine may be ahead of the plain chain by beyond the slack: a part of a search
+// and one block of its starts (tokens here being short), and one byte's candidates in a
+// scan. Whatever the line's length.
+std::size_t Overshoot(const check::MatcherTuning& tuning) {
+  return 48 + tuning.finder.max_depth + 1;
 }
 
 // Decides `line` afresh and checks the bound: the plain chain beside the engine takes
@@ -336,7 +336,7 @@ void ExpectWithinTheBound(check::Matcher& matcher, const std::string& line, cons
   ASSERT_EQ(matcher.Matches(line), check::MatchesAnyEntry(line, list)) << what;
   const std::size_t alone = PlainChainAlone(line, list);
   EXPECT_LE(matcher.plain_steps(), alone) << what;
-  EXPECT_LE(matcher.engine_steps(), alone + tuning.plain_slack + Overshoot(line, tuning)) << what;
+  EXPECT_LE(matcher.engine_steps(), alone + tuning.plain_slack + Overshoot(tuning)) << what;
 }
 
 std::string RandomText(std::mt19937& random, std::size_t alphabet, std::size_t max_length) {
@@ -376,7 +376,8 @@ TEST(Matcher, StaysWithinThePlainChainAndTheSlackOnRandomInput) {
 // entries decide: a step per long token sharing the line's first bytes; a search
 // through a run of a token's first byte per pair; every long third token a candidate;
 // long first tokens listed from the highest down, so that the one the line holds comes
-// early in list order and late among the engine's candidates.
+// early in list order and late among the engine's candidates; a search of the line for
+// a long token that costs several times the plain chain.
 TEST(Matcher, StaysWithinThePlainChainWhereAnEarlyEntryMatches) {
   const std::string prefix(64, 'p');
   struct Case {
@@ -384,7 +385,7 @@ TEST(Matcher, StaysWithinThePlainChainWhereAnEarlyEntryMatches) {
     PictureList list;
     std::string line;
   };
-  std::vector<Case> cases(4);
+  std::vector<Case> cases(5);
   cases[0].what = "2,000 long first tokens, the matching one the last candidate";
   cases[0].list.push_back({prefix + "~", "[b]", "[c]"});
   for (int i = 1; i < 2000; ++i) {
@@ -411,6 +412,13 @@ TEST(Matcher, StaysWithinThePlainChainWhereAnEarlyEntryMatches) {
     cases[3].list.push_back({prefix + std::to_string(i), "[b]", "[c]"});
   }
   cases[3].line = prefix + "2700[b][c]" + std::string(200, '.');
+  cases[4].what = "a long first token compared nearly whole at every start of the line";
+  for (int i = 0; i < 40; ++i) {
+    cases[4].list.push_back({"q" + std::to_string(i), "e", "f"});
+  }
+  cases[4].list.push_back({std::string(70, 'd') + "1", "e", "f"});
+  cases[4].list.push_back({std::string(199, 'a') + "ba", "e", "f"});
+  cases[4].line = std::string(2000, 'a') + std::string(70, 'd') + "1ef";
   for (const Case& c : cases) {
     for (const check::MatcherTuning& tuning : kTunings) {
       check::Matcher matcher = MakeMatcher(c.list, tuning);

@@ -60,6 +60,9 @@ constexpr std::size_t kCachedSteps = 2;
 constexpr std::size_t kScanPart = 1024;
 constexpr std::size_t kPartCandidates = 16;
 
+// The least a query's search is allowed before it stops to be charged.
+constexpr std::size_t kSearchPart = 16;
+
 // What the word shortcut's lookups of a line cost at most, a hashed word each.
 constexpr std::size_t kWordSteps = 8 * WordShortcut::kMostWords;
 
@@ -221,6 +224,26 @@ bool Matcher::Charge(std::size_t steps) {
   return false;
 }
 
+// A query's search may take what the engine has left before the plain chain's next turn
+// (at least kSearchPart steps) and stops there; it is then charged, the plain chain has
+// its turn, and the query goes on. True when the line is decided meanwhile; otherwise
+// `answer` holds the query's.
+template <typename Query>
+bool Matcher::Ask(Query query, std::size_t& answer) {
+  for (;;) {
+    const Line& l = line_;
+    const std::size_t taken = l.engine_steps + (finder_.search_work() - l.search_seen);
+    finder_.AllowSearch(std::max(l.engine_limit > taken ? l.engine_limit - taken : 0, kSearchPart));
+    answer = query();
+    if (answer != TokenFinder::kPending) {
+      return false;
+    }
+    if (Charge(0)) {
+      return true;
+    }
+  }
+}
+
 // Entries in list order, three searches each, from where the line's run stopped, until
 // it has taken `until` steps. True when it decided the line: an entry matched, or none
 // is left.
@@ -285,8 +308,8 @@ bool Matcher::AnyMember(EntryIndex::Range range, const std::vector<std::uint32_t
 // The first start of str1 is the best one: a later start only leaves less room for
 // str2 and str3. True when the line is decided.
 bool Matcher::MatchesFirst(std::uint32_t first) {
-  const std::size_t p = finder_.First(first);
-  if (Charge(1)) {
+  std::size_t p = 0;
+  if (Charge(1) || Ask([this, first] { return finder_.First(first); }, p)) {
     return true;
   }
   if (p == TokenFinder::npos) {
@@ -301,8 +324,9 @@ bool Matcher::MatchesFirst(std::uint32_t first) {
 
 // Likewise the first start of str2 after p; str3 then only needs some start after it.
 bool Matcher::MatchesPair(std::uint32_t pair, std::uint32_t second, std::size_t first_start) {
-  const std::size_t q = finder_.NextAfter(second, first_start);
-  if (Charge(1)) {
+  std::size_t q = 0;
+  if (Charge(1) ||
+      Ask([this, second, first_start] { return finder_.NextAfter(second, first_start); }, q)) {
     return true;
   }
   if (q == TokenFinder::npos) {
@@ -315,12 +339,12 @@ bool Matcher::MatchesPair(std::uint32_t pair, std::uint32_t second, std::size_t 
         return index_.HasThird(pair, third) ? pair : EntryIndex::kNone;
       },
       [this, q](std::uint32_t, std::uint32_t third) {
-        const bool starts = finder_.StartsAfter(third, q);
-        if (Charge(0)) {
+        std::size_t start = 0;
+        if (Ask([this, third, q] { return finder_.AnyStartAfter(third, q); }, start) || Charge(0)) {
           return true;
         }
-        line_.answer = starts;
-        return starts;
+        line_.answer = start != TokenFinder::npos;
+        return line_.answer;
       });
 }
 

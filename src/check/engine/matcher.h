@@ -55,13 +55,13 @@ struct MatcherTuning {
 /// answered from a cache of bounded size.
 ///
 /// All the work on a line beyond the plain chain's (the scan, in parts; the tokens of
-/// each group of long ones; walks, bisections, searches; the word lookups) is counted
-/// in steps of one currency and paid for before it is done where its cost is known
-/// first. Whenever the count is more than plain_slack ahead of the plain chain's, the
-/// plain chain, run beside it entry by entry from where it stopped, is given as many
-/// steps; the first of the two to decide answers. So a line costs the engine at most
-/// about twice the plain chain's steps on it plus the slack, whatever the lines before
-/// it were: nothing of them is kept but the cache's answers.
+/// each group of long ones; walks, bisections; the word lookups; searches, which stop
+/// after a part to be paid for) is counted in steps of one currency and paid for before
+/// it is done where its cost is known first. Whenever the count is more than plain_slack ahead of
+/// the plain chain's, the plain chain, run beside it entry by entry from where it stopped, is given
+/// as many steps; the first of the two to decide answers. So a line costs the engine at most about
+/// twice the plain chain's steps on it plus the slack, whatever the lines before it were: nothing
+/// of them is kept but the cache's answers.
 ///
 /// Memory is linear in the list's distinct tokens and entries, plus 12 bytes per entry
 /// added (the list order, for the plain chain); a line needs no memory of its own. The matcher
@@ -128,6 +128,8 @@ class Matcher final : public LineDecision {
   bool ScanLine();
   bool SortCandidates();
   bool Charge(std::size_t steps);
+  template <typename Query>
+  bool Ask(Query query, std::size_t& answer);
   bool RunPlainChain(std::size_t until);
   bool MatchesFirst(std::uint32_t first);
   bool MatchesPair(std::uint32_t pair, std::uint32_t second, std::size_t first_start);

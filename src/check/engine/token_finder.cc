@@ -119,6 +119,7 @@ void TokenFinder::Start(std::string_view line) {
   head_ = kNone;
   at_ = 0;
   code_ = Code(0);
+  stopped_ = Stopped{};
   plain_ = line.size() > max_scanned_line_;
   if (!plain_) {
     NextEpoch();
@@ -287,31 +288,41 @@ std::size_t TokenFinder::SearchAfter(std::uint32_t id, std::size_t position, std
     return last.next;
   }
   const std::size_t next = Find(id, std::max(position + 1, from));
-  last = Search{epoch_, id, position, next};
+  if (next != kPending) {
+    last = Search{epoch_, id, position, next};
+  }
   return next;
 }
 
-bool TokenFinder::StartsAfter(std::uint32_t id, std::size_t position) {
+std::size_t TokenFinder::AnyStartAfter(std::uint32_t id, std::size_t position) {
   if (position >= line_.size()) {
-    return false;
+    return npos;
   }
   if (plain_) {
-    return Find(id, position + 1) != npos;
+    return Find(id, position + 1);
   }
   if (id == empty_id_) {
-    return true;
+    return position + 1;
   }
   const std::uint32_t ref = token_ref_[id];
   if ((ref & kLong) == 0) {
-    return terminals_[ref].stamp == epoch_ && LastStart(ref) > position;
+    return terminals_[ref].stamp == epoch_ && LastStart(ref) > position ? LastStart(ref) : npos;
   }
-  return NextAfter(id, position) != npos;
+  return NextAfter(id, position);
 }
 
 // The searches the queries make, and what they cost.
 
+void TokenFinder::AllowSearch(std::size_t steps) {
+  search_limit_ = steps > npos - search_work_ ? npos : search_work_ + steps;
+}
+
 std::size_t TokenFinder::Find(std::uint32_t id, std::size_t from) {
-  return FindToken(line_, tokens_[id], from, search_work_);
+  const bool goes_on = stopped_.valid && stopped_.id == id && stopped_.from == from;
+  std::size_t at = goes_on ? stopped_.at : from;
+  const std::size_t found = FindTokenWithin(line_, tokens_[id], at, search_work_, search_limit_);
+  stopped_ = found == kPending ? Stopped{true, id, from, at} : Stopped{};
+  return found;
 }
 
 std::size_t TokenFinder::memory_bytes() const {
@@ -388,8 +399,8 @@ bool SameBytes(const char* a, const char* b, std::size_t size, std::size_t& work
 // the starts where both stand have the bytes between compared. So a search costs a step
 // per block plus one per such start (and per block of the token compared there), never a
 // call per byte where a text is made of the token's first byte.
-std::size_t FindToken(std::string_view text, std::string_view token, std::size_t from,
-                      std::size_t& work) {
+std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::size_t& from,
+                            std::size_t& work, std::size_t limit) {
   const std::size_t size = text.size();
   const std::size_t n = token.size();
   ++work;
@@ -405,6 +416,10 @@ std::size_t FindToken(std::string_view text, std::string_view token, std::size_t
   const std::size_t end = size - n + 1;  // starts lie in [from, end)
   std::size_t at = from;
   for (; at + kBlockSize <= end; at += kBlockSize) {
+    if (work >= limit && at != from) {  // a block at least, so that asking again goes on
+      from = at;
+      return TokenFinder::kPending;
+    }
     ++work;
     Block heads;
     Block tails;
@@ -439,6 +454,11 @@ std::size_t FindToken(std::string_view text, std::string_view token, std::size_t
     }
   }
   return std::string_view::npos;
+}
+
+std::size_t FindToken(std::string_view text, std::string_view token, std::size_t from,
+                      std::size_t& work) {
+  return FindTokenWithin(text, token, from, work, std::string_view::npos);
 }
 
 }  // namespace check

@@ -20,10 +20,11 @@ struct FinderTuning {
   /// (at least 1); a token longer than K is confirmed by a search in the line from where
   /// its first K bytes were found.
   ///
-  /// Beyond the processor's caches a scan misses them at nearly every byte, while a
-  /// shallower automaton only leaves more tokens to confirm, each a short search: 2^19
-  /// states are about 7 MiB.
-  std::size_t max_states = std::size_t{1} << 19;
+  /// 2^21 states are about 27 MiB. A shallower automaton leaves more tokens to confirm,
+  /// each a search from the first start of its first K bytes, which many tokens sharing
+  /// them make long: a list of numbered tokens just past the limit would cost several
+  /// times one just below it.
+  std::size_t max_states = std::size_t{1} << 21;
   /// Cells (4 bytes each) of the full rows of transitions that the shallowest states
   /// get, one cell per byte class and one more; deeper states search their children.
   std::size_t dense_cells = std::size_t{1} << 19;
@@ -102,14 +103,32 @@ class TokenFinder {
   /// expanded.
   const std::vector<std::uint32_t>& candidates() const { return candidates_; }
 
-  /// The first start of token `id` in the line, or npos.
+  /// What a query answers when its search of the line has spent what AllowSearch gave
+  /// it: the same query asked again goes on from where the search stopped.
+  static constexpr std::size_t kPending = npos - 1;
+
+  /// The steps (see FindToken) that the next query's searches may take, and a little
+  /// more (a block of sixteen starts and the comparisons at them), before the query
+  /// answers kPending; the same query asked again after another AllowSearch goes on
+  /// where the search stopped. Unlimited until it is called.
+  void AllowSearch(std::size_t steps);
+
+  /// The first start of token `id` in the line, or npos (or kPending).
   std::size_t First(std::uint32_t id);
 
-  /// The first start of token `id` after `position` (strictly greater), or npos.
+  /// The first start of token `id` after `position` (strictly greater), or npos (or
+  /// kPending).
   std::size_t NextAfter(std::uint32_t id, std::size_t position);
 
-  /// Whether token `id` starts somewhere after `position` (strictly greater).
-  bool StartsAfter(std::uint32_t id, std::size_t position);
+  /// Some start of token `id` after `position` (strictly greater), or npos (or
+  /// kPending).
+  std::size_t AnyStartAfter(std::uint32_t id, std::size_t position);
+
+  /// Whether token `id` starts somewhere after `position` (strictly greater), while
+  /// searches are not limited by AllowSearch.
+  bool StartsAfter(std::uint32_t id, std::size_t position) {
+    return AnyStartAfter(id, position) != npos;
+  }
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -218,6 +237,15 @@ class TokenFinder {
  private:
   std::size_t Find(std::uint32_t id, std::size_t from);
   std::size_t search_work_ = 0;
+  std::size_t search_limit_ = npos;  // search_work_ at which a search stops
+  // A search of the line that stopped: for token `id` from `from`, to go on at `at`.
+  struct Stopped {
+    bool valid = false;
+    std::uint32_t id = 0;
+    std::size_t from = 0;
+    std::size_t at = 0;
+  };
+  Stopped stopped_;
 };
 
 /// The first start of `token` in `text` at or after `from`, or npos: the answer of
@@ -227,5 +255,11 @@ class TokenFinder {
 /// its steps whatever the bytes.
 std::size_t FindToken(std::string_view text, std::string_view token, std::size_t from,
                       std::size_t& work);
+
+/// FindToken, stopping before a block of starts (but the first) once `work` has reached
+/// `limit`: then answers TokenFinder::kPending with `from` set to where the search goes
+/// on.
+std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::size_t& from,
+                            std::size_t& work, std::size_t limit);
 
 }  // namespace check
