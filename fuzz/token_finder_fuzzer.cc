@@ -70,6 +70,20 @@ void ScanLine(TokenFinder& finder, std::string_view line, std::size_t part, std:
   }
 }
 
+// Asks `query` until it answers, its searches given `part` steps an ask (unlimited when
+// part is 0).
+template <typename Query>
+std::size_t Answer(TokenFinder& finder, std::size_t part, Query query) {
+  for (;;) {
+    finder.AllowSearch(part == 0 ? npos : part);
+    const std::size_t answer = query();
+    if (answer != TokenFinder::kPending) {
+      return answer;
+    }
+    Require(part != 0, "only a limited search stops");
+  }
+}
+
 void Compare(TokenFinder& finder, const check::TokenTable& table, std::string_view line,
              std::size_t part, std::size_t depth) {
   ScanLine(finder, line, part, depth);
@@ -82,13 +96,17 @@ void Compare(TokenFinder& finder, const check::TokenTable& table, std::string_vi
     const std::string_view token = table[id];
     const std::size_t first = line.find(token);
     Require(first == npos || listed[id] == 1, "every token that occurs is a candidate");
-    Require(finder.First(id) == first, "First is the first start");
+    Require(Answer(finder, part, [&] { return finder.First(id); }) == first,
+            "First is the first start");
     // Positions rising, then falling with each asked twice: what the finder remembers
     // of one query must not answer another wrongly, whichever came first.
     const auto ask = [&](std::size_t p) {
       const std::size_t next = p >= line.size() ? npos : line.find(token, p + 1);
-      Require(finder.NextAfter(id, p) == next, "NextAfter is the next start");
-      Require(finder.StartsAfter(id, p) == (next != npos), "StartsAfter says whether one is");
+      Require(Answer(finder, part, [&] { return finder.NextAfter(id, p); }) == next,
+              "NextAfter is the next start");
+      const std::size_t some = Answer(finder, part, [&] { return finder.AnyStartAfter(id, p); });
+      Require(some == npos ? next == npos : some > p && line.substr(some, token.size()) == token,
+              "AnyStartAfter is a start after, or none is");
     };
     for (std::size_t p = 0; p <= line.size() + 1; ++p) {
       ask(p);
