@@ -625,6 +625,8 @@ CASES = [
          forty_deep(100000, 60)),
     Case("forty_deep_600k", "600,000 random tokens; 4,000-byte lines matched 34 entries deep",
          forty_deep(600000, 30)),
+    Case("forty_deep_600k_68", "600,000 random tokens; 4,000-byte lines matched 68 entries deep",
+         forty_deep(600000, 30, depth=68)),
     Case("forty_deep_long_thirds", "as forty_deep, every third token long, sharing a prefix",
          forty_deep(100000, 40, long_thirds=True)),
     Case("prefix_load", "1,500,000 tokens sharing a 64-byte prefix (110 MB list)",

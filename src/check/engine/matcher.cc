@@ -50,7 +50,11 @@ namespace {
 // A finder that holds more than this no longer stays in the processor's caches: a scan
 // then misses them at many of its bytes, about what the plain chain takes for a few
 // hundred bytes of a search. Within them a byte costs a few nanoseconds, about two
-// blocks of a search.
+// blocks of a search. One flat price does not do for both: at 2 or 4 a byte, lines
+// that an entry 34 or 68 deep decides under 600,000 random tokens (the plain chain's
+// searches costing about what the scan is charged) take 3.4 to 3.8 times the plain
+// chain's time, beyond what the engine may take; at 8 or dearer the short lines of a
+// real project give the plain chain that much more before their scan, 8-10 % slower.
 constexpr std::size_t kCachedFinder = std::size_t{16} << 20;
 constexpr std::size_t kMissSteps = 32;
 constexpr std::size_t kCachedSteps = 2;
@@ -63,8 +67,12 @@ constexpr std::size_t kPartCandidates = 16;
 // The least a query's search is allowed before it stops to be charged.
 constexpr std::size_t kSearchPart = 16;
 
-// What the word shortcut's lookups of a line cost at most, a hashed word each.
-constexpr std::size_t kWordSteps = 8 * WordShortcut::kMostWords;
+// What the word shortcut pays before it looks up a word. A lookup costs about as much
+// as a few steps of a search; charged at more than that, a line's first few words go
+// before the plain chain's first turn and the rest after it, so that a line an early
+// entry decides does not pay for all eight (800,000 lines of token words that the first
+// entry matches: 0.10 s here, 0.15 s at 8 a word, against the plain chain's 0.05 s).
+constexpr std::size_t kWordSteps = 16;
 
 std::size_t SaturatingAdd(std::size_t a, std::size_t b) {
   return a > std::numeric_limits<std::size_t>::max() - b ? std::numeric_limits<std::size_t>::max()
@@ -139,11 +147,12 @@ void Matcher::Reset(std::string_view line) {
 bool Matcher::Decide(std::string_view line) {
   Reset(line);
   if (line.size() <= WordShortcut::kLongestLine && tokens_->has_lookup()) {
-    if (Charge(kWordSteps)) {
-      return line_.answer;
-    }
-    if (words_.Accepts(line)) {
+    bool decided = false;
+    if (words_.Accepts(line, [this, &decided] { return decided = Charge(kWordSteps); })) {
       return true;
+    }
+    if (decided) {
+      return line_.answer;
     }
   }
   if (ScanLine() || SortCandidates()) {
