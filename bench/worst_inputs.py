@@ -184,6 +184,17 @@ def first_tokens(k):
     return write
 
 
+def first_tokens_after(k):
+    """K entries (t_i, b, c) and one line `c b` followed by every t_i: every entry is a
+    candidate whose b occurs only before it. Time must grow about linearly with K."""
+    def write(list_path, script_path):
+        tokens = [first_token(i) for i in range(k)]
+        with open(list_path, "wb") as f:
+            f.write(b"".join(t + b" b c\r\n" for t in tokens))
+        return write_lines(script_path, [(SHOW + b"c b " + b" ".join(tokens), True)])
+    return write
+
+
 def nested_runs(list_path, script_path):
     """Tokens a, aa, ..., a^200 as entries (a^i, a^i, b) against 16 lines of 512 KiB of
     `a`: at every byte 200 tokens end, nested in each other and overlapping
@@ -374,6 +385,84 @@ def early_words(list_path, script_path):
     return write_lines(script_path, lines)
 
 
+# Lines where a scan of the line costs more than the plain chain needs, and the lines
+# before would tell the engine otherwise: the scan must be charged as it goes, never by
+# what earlier lines cost.
+
+SIXTEEN = bytes(b"ABCDEFGHIJKLMNOP"[i % 16] for i in range(256))
+
+
+def random_tokens(rng, count, size=7):
+    """`count` random tokens of `size` letters over A-P."""
+    words = rng.randbytes(size * count).translate(SIXTEEN)
+    return [words[i:i + size] for i in range(0, size * count, size)]
+
+
+def write_list(list_path, entries):
+    with open(list_path, "wb") as f:
+        f.write(b"".join(b" ".join(entry) + CRLF for entry in entries))
+
+
+def probe_timed(tokens, depth, megabytes, line_size=200):
+    """`tokens` random 7-letter tokens over 16 letters as entries after a first entry
+    (x, y, z); display lines of random text over the same letters. The line first and
+    then every 64th holds only the tokens of the entry `depth` deep, which the plain
+    chain reaches after `depth` searches of the line; all others begin with xyz, which
+    the first entry decides at once; a few hold zyx and match nothing. With hundreds of
+    thousands of tokens the automaton is beyond the processor's caches."""
+    def write(list_path, script_path):
+        rng = random.Random(37)
+        words = random_tokens(rng, tokens)
+        entries = [(b"x", b"y", b"z")] + [tuple(words[i:i + 3]) for i in range(0, tokens - 2, 3)]
+        write_list(list_path, entries)
+        deep = b" ".join(entries[depth])
+        count = megabytes * 1000 * 1000 // line_size
+        text = rng.randbytes(count * line_size).translate(SIXTEEN)
+        lines = []
+        for k in range(count):
+            body = text[k * line_size:(k + 1) * line_size]
+            if k % 64 == 0:
+                lines.append((SHOW + body + deep, False))
+            elif k % 10007 == 5:
+                lines.append((SHOW + b"zyx" + body, True))
+            else:
+                lines.append((SHOW + b"xyz" + body, False))
+        return write_lines(script_path, lines)
+    return write
+
+
+def forty_deep(tokens, megabytes, long_thirds=False, line_size=4000, depth=34):
+    """`tokens` random 7-letter tokens over 16 letters as entries; lines of `line_size`
+    random letters that end in the tokens of the entry `depth` deep: the plain chain
+    searches each line through for the first tokens of the entries before it, a little
+    over two steps a byte in all. With long_thirds every third token is a 64-letter
+    prefix and six digits, and each line holds the prefix, so that every third token is
+    a candidate of every line. A line in 5,000 ends in the entry's tokens reversed and
+    matches nothing."""
+    def write(list_path, script_path):
+        rng = random.Random(41)
+        words = random_tokens(rng, tokens)
+        prefix = rng.randbytes(64).translate(SIXTEEN)
+        entries = [tuple(words[i:i + 3]) for i in range(0, tokens - 2, 3)]
+        if long_thirds:
+            entries = [(a, b, prefix + b"%06d" % i) for i, (a, b, _) in enumerate(entries)]
+        write_list(list_path, entries)
+        a, b, c = entries[depth]
+        count = megabytes * 1000 * 1000 // line_size
+        text = rng.randbytes(count * line_size).translate(SIXTEEN)
+        lines = []
+        for k in range(count):
+            body = text[k * line_size:(k + 1) * line_size]
+            if long_thirds:
+                body = body[:line_size // 2] + prefix + body[line_size // 2:]
+            if k % 5000 == 3:
+                lines.append((SHOW + body + b" " + c + b" " + b + b" " + a, True))
+            else:
+                lines.append((SHOW + body + b" " + a + b" " + b + b" " + c, False))
+        return write_lines(script_path, lines)
+    return write
+
+
 # Lists that cost the load itself the most: the automaton's build, and the memory held
 # per token while the list is read and indexed.
 
@@ -527,6 +616,10 @@ CASES = [
          first_tokens(20000)),
     Case("first_tokens_160k", "160,000 entries (t_i, b, c), one line of every t_i",
          first_tokens(160000)),
+    Case("first_tokens_after_100k", "100,000 entries (t_i, b, c), one line `c b` then every t_i",
+         first_tokens_after(100000)),
+    Case("first_tokens_after_160k", "160,000 entries (t_i, b, c), one line `c b` then every t_i",
+         first_tokens_after(160000)),
     Case("nested_runs", "a .. a^200 against 8 MiB of a", nested_runs, plain_wine=0.99),
     Case("suffix_chain", "the 200 suffixes of a word against 16 MB lines of it",
          suffix_chain, plain_wine=3.65),
@@ -550,6 +643,18 @@ CASES = [
          early_long_lines),
     Case("early_words", "800,000 lines of seven token words the first entry matches",
          early_words),
+    Case("probe_timed_600k", "600,000 random tokens; every 64th line matched 3,000 entries deep",
+         probe_timed(600000, 3000, 50)),
+    Case("probe_timed_300k", "300,000 random tokens; every 64th line matched 1,000 entries deep",
+         probe_timed(300000, 1000, 20, line_size=1000)),
+    Case("forty_deep", "100,000 random tokens; 4,000-byte lines matched 34 entries deep",
+         forty_deep(100000, 60)),
+    Case("forty_deep_600k", "600,000 random tokens; 4,000-byte lines matched 34 entries deep",
+         forty_deep(600000, 30)),
+    Case("forty_deep_600k_68", "600,000 random tokens; 4,000-byte lines matched 68 entries deep",
+         forty_deep(600000, 30, depth=68)),
+    Case("forty_deep_long_thirds", "as forty_deep, every third token long, sharing a prefix",
+         forty_deep(100000, 40, long_thirds=True)),
     Case("prefix_load", "1,500,000 tokens sharing a 64-byte prefix (110 MB list)",
          prefix_load(1500000)),
     Case("token_memory", "3,000,000 distinct random 4-byte tokens (15 MB list)",

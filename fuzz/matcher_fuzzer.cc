@@ -91,21 +91,19 @@ std::vector<std::string> SplitLines(const std::string& input) {
 }
 
 // Two bits each for the walk ratio, the cache's size, the finder's sizes (from the
-// smallest to the usual) and the turns of the plain chain: the usual ones; one at
-// every step of the engine; that and a small head start; a head start that decides
-// most lines before they are scanned.
+// smallest to the usual) and the slack the engine may be ahead of the plain chain by:
+// the usual one; none, so that the plain chain is given a turn at every step of the
+// engine; a little; more than most lines take.
 check::MatcherTuning TuningOf(std::uint8_t byte) {
   static const std::uint32_t kWalkRatios[] = {0, 1, 3, 0xFFFFFFFF};
   static const std::size_t kCacheSlots[] = {1, 2, 64, 4096};
   static const check::FinderTuning kFinders[] = {{2, 1}, {16, 64}, {256, 4096}, {}};
-  static const std::size_t kSlacks[] = {check::MatcherTuning().plain_slack, 0, 0, 8};
-  static const std::size_t kHeadStarts[] = {check::MatcherTuning::kAuto, 0, 1, 1000};
+  static const std::size_t kSlacks[] = {check::MatcherTuning().plain_slack, 0, 8, 100000};
   check::MatcherTuning tuning;
   tuning.walk_ratio = kWalkRatios[byte & 3];
   tuning.cache_slots = kCacheSlots[byte >> 2 & 3];
   tuning.finder = kFinders[byte >> 4 & 3];
   tuning.plain_slack = kSlacks[byte >> 6];
-  tuning.head_start_per_byte = kHeadStarts[byte >> 6];
   return tuning;
 }
 

@@ -8,6 +8,7 @@
 // (two in a row give the empty token); the lines are the bytes after that Ctrl-Z cut
 // at LF, or, without one, the tokens' own pieces. Two inputs in three are folded onto
 // two or three letters first, which makes tokens overlap and repeat.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,8 +51,42 @@ std::vector<std::string_view> Split(std::string_view text, std::string_view sepa
   }
 }
 
-void Compare(TokenFinder& finder, const check::TokenTable& table, std::string_view line) {
-  finder.Scan(line);
+// Reads `line` whole when `part` is 0, and otherwise in parts of `part` steps, a byte
+// costing one or two; every part must keep within its budget and one byte's candidates.
+void ScanLine(TokenFinder& finder, std::string_view line, std::size_t part, std::size_t depth) {
+  if (part == 0) {
+    finder.Scan(line);
+    return;
+  }
+  const std::size_t byte_steps = std::min<std::size_t>(part, 1 + part % 2);
+  finder.Start(line);
+  while (!finder.done()) {
+    const std::size_t unread = finder.unread();
+    Require(finder.ScanOn(part, byte_steps) <= part + depth + 1, "a part keeps to its budget");
+    Require(finder.done() || finder.unread() < unread, "a part reads on");
+  }
+  for (std::size_t g = 0; g < finder.groups(); ++g) {
+    finder.ExpandGroup(g);
+  }
+}
+
+// Asks `query` until it answers, its searches given `part` steps an ask (unlimited when
+// part is 0).
+template <typename Query>
+std::size_t Answer(TokenFinder& finder, std::size_t part, Query query) {
+  for (;;) {
+    finder.AllowSearch(part == 0 ? npos : part);
+    const std::size_t answer = query();
+    if (answer != TokenFinder::kPending) {
+      return answer;
+    }
+    Require(part != 0, "only a limited search stops");
+  }
+}
+
+void Compare(TokenFinder& finder, const check::TokenTable& table, std::string_view line,
+             std::size_t part, std::size_t depth) {
+  ScanLine(finder, line, part, depth);
   std::vector<int> listed(table.size(), 0);
   for (const std::uint32_t id : finder.candidates()) {
     Require(id < table.size(), "candidates are tokens");
@@ -61,13 +96,17 @@ void Compare(TokenFinder& finder, const check::TokenTable& table, std::string_vi
     const std::string_view token = table[id];
     const std::size_t first = line.find(token);
     Require(first == npos || listed[id] == 1, "every token that occurs is a candidate");
-    Require(finder.First(id) == first, "First is the first start");
+    Require(Answer(finder, part, [&] { return finder.First(id); }) == first,
+            "First is the first start");
     // Positions rising, then falling with each asked twice: what the finder remembers
     // of one query must not answer another wrongly, whichever came first.
     const auto ask = [&](std::size_t p) {
       const std::size_t next = p >= line.size() ? npos : line.find(token, p + 1);
-      Require(finder.NextAfter(id, p) == next, "NextAfter is the next start");
-      Require(finder.StartsAfter(id, p) == (next != npos), "StartsAfter says whether one is");
+      Require(Answer(finder, part, [&] { return finder.NextAfter(id, p); }) == next,
+              "NextAfter is the next start");
+      const std::size_t some = Answer(finder, part, [&] { return finder.AnyStartAfter(id, p); });
+      Require(some == npos ? next == npos : some > p && line.substr(some, token.size()) == token,
+              "AnyStartAfter is a start after, or none is");
     };
     for (std::size_t p = 0; p <= line.size() + 1; ++p) {
       ask(p);
@@ -97,10 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TokenFinder finder(table, tuning);
   const std::vector<std::string_view> lines =
       cut == npos ? Split(all, " \n") : Split(all.substr(cut + 1), "\n");
+  // Lines read whole, or in parts of a few steps where the input's length says so.
+  const std::size_t part = size % 4;
   for (const std::string_view line : lines) {
-    Compare(finder, table, line);
+    Compare(finder, table, line, part, tuning.max_depth);
   }
   // The whole input as one line: tokens side by side, overlapping across the cuts.
-  Compare(finder, table, all);
+  Compare(finder, table, all, part, tuning.max_depth);
   return 0;
 }

@@ -67,18 +67,34 @@ TEST(MatchesAnyEntry, ComparesZeroBytesAsBytes) {
 // The matcher's ways of deciding: the usual one; bisection everywhere, a finder with
 // the fewest states and rows, and a cache of one slot; walking every list, with a
 // small finder and two slots; the usual rule with a one-slot cache; the plain chain
-// given a turn at every step of the engine, with a small head start or with one that
-// decides most lines before any scan, or with a finder of depth 2 (long tokens
-// everywhere) whose work it is given at once.
-const check::MatcherTuning kTunings[] = {
-    {},
-    {{2, 1}, 1, 0},
-    {{16, 64}, 2, 0xFFFFFFFF},
-    {{}, 1, 1},
-    {{}, 1, 1, 0, 1},
-    {{2, 1}, 1, 0, 0, 1000},
-    {{1 << 21, 1 << 19, 2}, 1, 1, 0, 0},
-};
+// given a turn at every step of the engine, with the smallest finder or with one of
+// depth 2 (long tokens everywhere); a slack larger than the lines here take.
+std::vector<check::MatcherTuning> Tunings() {
+  std::vector<check::MatcherTuning> tunings(7);
+  check::MatcherTuning& bisecting = tunings[1];
+  bisecting.finder.max_states = 2;
+  bisecting.finder.dense_cells = 1;
+  bisecting.cache_slots = 1;
+  bisecting.walk_ratio = 0;
+  check::MatcherTuning& walking = tunings[2];
+  walking.finder.max_states = 16;
+  walking.finder.dense_cells = 64;
+  walking.cache_slots = 2;
+  walking.walk_ratio = 0xFFFFFFFF;
+  tunings[3].cache_slots = 1;
+  check::MatcherTuning& turns = tunings[4];
+  turns = bisecting;
+  turns.walk_ratio = 1;
+  turns.plain_slack = 0;
+  check::MatcherTuning& shallow = tunings[5];
+  shallow.finder.max_depth = 2;
+  shallow.cache_slots = 1;
+  shallow.plain_slack = 0;
+  tunings[6].cache_slots = 1;
+  tunings[6].plain_slack = 100000;
+  return tunings;
+}
+const std::vector<check::MatcherTuning> kTunings = Tunings();
 
 // Decides every line with every tuning, twice (the second answer may come from the
 // cache), against the plain chain.
@@ -90,7 +106,7 @@ void ExpectAgreement(const char* what, const PictureList& list,
       for (const std::string& line : lines) {
         EXPECT_EQ(matcher.Matches(line), check::MatchesAnyEntry(line, list))
             << what << ": line '" << line << "', round " << round << ", tuning "
-            << &tuning - kTunings;
+            << &tuning - kTunings.data();
       }
     }
   }
@@ -263,97 +279,6 @@ TEST(Matcher, StaysExactWhenTheCacheOverflows) {
   }
 }
 
-// Lists where the engine would take many steps on lines that the list's first entry
-// matches (a step per long token sharing the line's first bytes, a search through a
-// run of a token's first byte per pair, every long third token a candidate): the
-// plain chain, given turns, decides them, so each line costs both about as much as
-// the plain chain alone, whatever the size of the rest of the list.
-TEST(Matcher, CostsAboutThePlainChainWhereTheFirstEntryMatches) {
-  const std::string prefix(64, 'p');
-  struct Case {
-    const char* what;
-    PictureList list;
-    std::string line;
-  };
-  std::vector<Case> cases(3);
-  cases[0].what = "2,000 long first tokens, the matching one the last candidate";
-  cases[0].list.push_back({prefix + "~", "[b]", "[c]"});
-  for (int i = 1; i < 2000; ++i) {
-    cases[0].list.push_back({prefix + std::to_string(1000 + i), "[b]", "[c]"});
-  }
-  // No spaces: the tokens are no words of their own, which the word shortcut would take.
-  cases[0].line = prefix + "~[b][c]" + std::string(400, '.');
-  cases[1].what = "1,000 pairs searched through 4,000 bytes of their first byte";
-  cases[1].list.push_back({"A", "B", "C"});
-  std::string run;
-  for (int j = 0; j < 1000; ++j) {
-    cases[1].list.push_back({"a", "q" + std::to_string(1000 + j), "c"});
-    run += " q" + std::to_string(1000 + j);
-  }
-  cases[1].line = "c" + run + " a " + std::string(4000, 'q') + run + " A B C";
-  cases[2].what = "20,000 long third tokens sharing the line's first bytes";
-  cases[2].list.push_back({"[a]", "[b]", "[c]"});
-  for (int i = 0; i < 20000; ++i) {
-    cases[2].list.push_back({"[a]", "[b]", prefix + std::to_string(100000 + i)});
-  }
-  cases[2].line = "[a][b][c]" + prefix;
-  for (const Case& c : cases) {
-    check::MatcherTuning tuning;
-    tuning.cache_slots = 1;
-    tuning.head_start_per_byte = 0;
-    check::Matcher matcher = MakeMatcher(c.list, tuning);
-    // The plain chain's own steps: one per search and per sixteen bytes of the line.
-    const std::size_t plain = 3 * (c.line.size() / 16 + 3);
-    // The first line may take a step per candidate of its scan; after it, a line with as
-    // many candidates is given to the plain chain before it is scanned.
-    ASSERT_TRUE(matcher.Matches(c.line)) << c.what;
-    EXPECT_LE(matcher.plain_steps(), 2 * plain) << c.what;
-    EXPECT_LE(matcher.engine_steps(), c.list.size() + 2 * plain + tuning.plain_slack) << c.what;
-    for (int round = 0; round < 3; ++round) {
-      ASSERT_TRUE(matcher.Matches(c.line + std::to_string(round))) << c.what;
-      EXPECT_LE(matcher.plain_steps(), 2 * plain) << c.what << ", round " << round;
-      EXPECT_LE(matcher.engine_steps(), 2 * plain + tuning.plain_slack + c.line.size() / 8)
-          << c.what << ", round " << round;
-    }
-    // A line that no entry matches is still decided right.
-    EXPECT_FALSE(matcher.Matches("[c] [b] [a] C B A " + prefix)) << c.what;
-  }
-}
-
-// With a head start the plain chain decides a line before it is scanned, and where
-// it seldom does, it is seldom given: the engine's scan then pays for a turn of the
-// plain chain only on one line in 64.
-TEST(Matcher, GivesTheHeadStartWhereItDecides) {
-  PictureList list = {{"x", "y", "z"}};
-  for (int i = 0; i < 500; ++i) {
-    list.push_back({"n" + std::to_string(i) + ";", "p", "e"});
-  }
-  check::MatcherTuning tuning;
-  tuning.cache_slots = 1;
-  tuning.head_start_per_byte = 4;
-  check::Matcher matcher = MakeMatcher(list, tuning);
-  // The tokens are not words of their own, which the word shortcut would take.
-  for (int i = 0; i < 100; ++i) {
-    ASSERT_TRUE(matcher.Matches("xyz " + std::to_string(i)));
-    ASSERT_EQ(matcher.engine_steps(), 0u) << "line " << i << " was scanned";
-  }
-  // Lines that the last entry matches: a head start does not decide them.
-  int given = 0;
-  for (int i = 0; i < 640; ++i) {
-    ASSERT_TRUE(matcher.Matches("n499;pe " + std::to_string(i)));
-    given += matcher.plain_steps() != 0;
-  }
-  EXPECT_LT(given, 640 / 4);
-  EXPECT_GE(given, 640 / 64);
-  // The first entry matching again earns the head start back within a probe or two.
-  int scanned = 0;
-  for (int i = 0; i < 200; ++i) {
-    ASSERT_TRUE(matcher.Matches("xyz " + std::to_string(i)));
-    scanned += matcher.engine_steps() != 0 || matcher.plain_steps() == 0;
-  }
-  EXPECT_LE(scanned, 2 * 64);
-}
-
 // Lines around the longest one the cache holds, which differ only past that length.
 TEST(Matcher, DecidesLinesAtAndOverTheCacheLimit) {
   const std::size_t limit = check::DecisionCache::kLineLimit;
@@ -379,59 +304,183 @@ TEST(Matcher, DecidesLinesAtAndOverTheCacheLimit) {
 
 namespace {
 
-// A short line decided once is answered from the cache after that: nothing is decided
-// afresh for it, so the steps of the line decided in between stay.
-TEST(Matcher, AnswersARepeatedShortLineFromTheCache) {
-  check::MatcherTuning tuning;
-  tuning.head_start_per_byte = 0;  // the engine, not the plain chain, decides afresh
-  check::Matcher matcher = MakeMatcher({{"x", "y", "z"}}, tuning);
-  const std::string too_long = "xyz" + std::string(check::DecisionCache::kLineLimit, '-');
-  for (const std::string& line : {std::string("xyz"), too_long}) {
-    ASSERT_TRUE(matcher.Matches(line));
-    const std::size_t steps = matcher.engine_steps();
-    // Too long for a slot, so decided afresh each time.
-    ASSERT_FALSE(matcher.Matches(std::string(check::DecisionCache::kLineLimit + 1, '-')));
-    const std::size_t between = matcher.engine_steps();
-    ASSERT_NE(steps, between) << line;
-    ASSERT_TRUE(matcher.Matches(line));
-    // Only lines that fit a slot are cached.
-    EXPECT_EQ(matcher.engine_steps() == between, line.size() <= check::DecisionCache::kLineLimit)
-        << line;
+// The steps the plain chain takes alone to decide `line`: entries in list order, three
+// searches each, as FindToken counts them.
+std::size_t PlainChainAlone(std::string_view line, const PictureList& list) {
+  std::size_t steps = 0;
+  for (const StringList& entry : list) {
+    const std::size_t p = check::FindToken(line, entry.str1, 0, steps);
+    if (p == std::string_view::npos) {
+      continue;
+    }
+    const std::size_t q = check::FindToken(line, entry.str2, p + 1, steps);
+    if (q != std::string_view::npos &&
+        check::FindToken(line, entry.str3, q + 1, steps) != std::string_view::npos) {
+      break;
+    }
+  }
+  return steps;
+}
+
+// What the engine may be ahead of the plain chain by beyond the slack: a part of a search
+// and one block of its starts (tokens here being short), and one byte's candidates in a
+// scan. Whatever the line's length.
+std::size_t Overshoot(const check::MatcherTuning& tuning) {
+  return 48 + tuning.finder.max_depth + 1;
+}
+
+// Decides `line` afresh and checks the bound: the plain chain beside the engine takes
+// no more than it needs alone, and the engine no more than that and the slack.
+void ExpectWithinTheBound(check::Matcher& matcher, const std::string& line, const PictureList& list,
+                          const check::MatcherTuning& tuning, const std::string& what) {
+  ASSERT_EQ(matcher.Matches(line), check::MatchesAnyEntry(line, list)) << what;
+  const std::size_t alone = PlainChainAlone(line, list);
+  EXPECT_LE(matcher.plain_steps(), alone) << what;
+  EXPECT_LE(matcher.engine_steps(), alone + tuning.plain_slack + Overshoot(tuning)) << what;
+}
+
+std::string RandomText(std::mt19937& random, std::size_t alphabet, std::size_t max_length) {
+  static const char kAlphabet[] = {'a', 'b', 'c', 'd', ' ', '\x83'};
+  std::string s(std::uniform_int_distribution<std::size_t>(0, max_length)(random), ' ');
+  for (char& ch : s) {
+    ch = kAlphabet[std::uniform_int_distribution<std::size_t>(0, alphabet - 1)(random)];
+  }
+  return s;
+}
+
+// Over random lists, lines and tunings: whatever ways the engine takes, a line costs it
+// at most about what the plain chain needs alone.
+TEST(Matcher, StaysWithinThePlainChainAndTheSlackOnRandomInput) {
+  std::mt19937 random(20261221);
+  for (int round = 0; round < 200; ++round) {
+    const std::size_t alphabet = 2 + round % 5;
+    PictureList list(std::uniform_int_distribution<std::size_t>(1, 60)(random));
+    for (StringList& entry : list) {
+      entry = {RandomText(random, alphabet, 3) + "a", RandomText(random, alphabet, 3),
+               RandomText(random, alphabet, 4)};
+    }
+    for (const check::MatcherTuning& tuning : kTunings) {
+      check::Matcher matcher = MakeMatcher(list, tuning);
+      for (int i = 0; i < 20; ++i) {
+        // Numbered, so that no answer comes from the cache.
+        const std::string line = RandomText(random, alphabet, 300) + std::to_string(i);
+        ExpectWithinTheBound(matcher, line, list, tuning,
+                             "round " + std::to_string(round) + ", tuning " +
+                                 std::to_string(&tuning - kTunings.data()));
+      }
+    }
   }
 }
 
-}  // namespace
-
-namespace {
-
-// The plain chain goes on where its last turn ended: given the line in many small turns
-// beside a slower engine, it decides after the work of one pass. The list runs from
-// the highest long first token down, so that the one the line holds comes early in list
-// order and late among the engine's candidates.
-TEST(Matcher, ThePlainChainGoesOnWhereItsLastTurnEnded) {
+// Lists where the engine alone would take many steps on lines that the list's first
+// entries decide: a step per long token sharing the line's first bytes; a search
+// through a run of a token's first byte per pair; every long third token a candidate;
+// long first tokens listed from the highest down, so that the one the line holds comes
+// early in list order and late among the engine's candidates; a search of the line for
+// a long token that costs several times the plain chain.
+TEST(Matcher, StaysWithinThePlainChainWhereAnEarlyEntryMatches) {
   const std::string prefix(64, 'p');
-  PictureList list;
-  for (int i = 2999; i >= 1000; --i) {
-    list.push_back({prefix + std::to_string(i), "[b]", "[c]"});
+  struct Case {
+    const char* what;
+    PictureList list;
+    std::string line;
+  };
+  std::vector<Case> cases(5);
+  cases[0].what = "2,000 long first tokens, the matching one the last candidate";
+  cases[0].list.push_back({prefix + "~", "[b]", "[c]"});
+  for (int i = 1; i < 2000; ++i) {
+    cases[0].list.push_back({prefix + std::to_string(1000 + i), "[b]", "[c]"});
   }
-  const std::string line = prefix + "2700[b][c]" + std::string(200, '.');
-  // One pass: a head start long enough for the plain chain to decide before any scan.
-  check::MatcherTuning one_pass;
-  one_pass.cache_slots = 1;
-  one_pass.head_start_per_byte = std::size_t{1} << 20;
-  check::Matcher whole = MakeMatcher(list, one_pass);
-  ASSERT_TRUE(whole.Matches(line));
-  ASSERT_EQ(whole.engine_steps(), 0u);
-  const std::size_t pass = whole.plain_steps();
-  check::MatcherTuning turns;
-  turns.cache_slots = 1;
-  turns.head_start_per_byte = 0;
-  check::Matcher dovetailed = MakeMatcher(list, turns);
-  ASSERT_TRUE(dovetailed.Matches(line));
-  const std::size_t lead = turns.plain_slack + line.size() / 16;
-  EXPECT_LE(dovetailed.plain_steps(), pass + lead);
-  EXPECT_LE(dovetailed.engine_steps(), pass + 2 * lead);
-  EXPECT_GT(pass, 20 * lead);  // many turns were needed
+  // No spaces: the tokens are no words of their own, which the word shortcut would take.
+  cases[0].line = prefix + "~[b][c]" + std::string(400, '.');
+  cases[1].what = "1,000 pairs searched through 4,000 bytes of their first byte";
+  cases[1].list.push_back({"A", "B", "C"});
+  std::string run;
+  for (int j = 0; j < 1000; ++j) {
+    cases[1].list.push_back({"a", "q" + std::to_string(1000 + j), "c"});
+    run += " q" + std::to_string(1000 + j);
+  }
+  cases[1].line = "c" + run + " a " + std::string(4000, 'q') + run + " A B C";
+  cases[2].what = "20,000 long third tokens sharing the line's first bytes";
+  cases[2].list.push_back({"[a]", "[b]", "[c]"});
+  for (int i = 0; i < 20000; ++i) {
+    cases[2].list.push_back({"[a]", "[b]", prefix + std::to_string(100000 + i)});
+  }
+  cases[2].line = "[a][b][c]" + prefix;
+  cases[3].what = "2,000 long first tokens from the highest down";
+  for (int i = 2999; i >= 1000; --i) {
+    cases[3].list.push_back({prefix + std::to_string(i), "[b]", "[c]"});
+  }
+  cases[3].line = prefix + "2700[b][c]" + std::string(200, '.');
+  cases[4].what = "a long first token compared nearly whole at every start of the line";
+  for (int i = 0; i < 40; ++i) {
+    cases[4].list.push_back({"q" + std::to_string(i), "e", "f"});
+  }
+  cases[4].list.push_back({std::string(70, 'd') + "1", "e", "f"});
+  cases[4].list.push_back({std::string(199, 'a') + "ba", "e", "f"});
+  cases[4].line = std::string(2000, 'a') + std::string(70, 'd') + "1ef";
+  for (const Case& c : cases) {
+    for (const check::MatcherTuning& tuning : kTunings) {
+      check::Matcher matcher = MakeMatcher(c.list, tuning);
+      for (int round = 0; round < 3; ++round) {
+        ExpectWithinTheBound(matcher, c.line + std::to_string(round), c.list, tuning, c.what);
+      }
+      EXPECT_FALSE(matcher.Matches("[c] [b] [a] C B A " + prefix)) << c.what;
+    }
+  }
+}
+
+// A line's decision keeps nothing of the line before it: the steps it takes after many
+// other lines are those it takes in a matcher that has seen no other. Lines with many
+// candidates for every field come between, so that what one leaves behind would cost
+// the next.
+TEST(Matcher, CostsALineTheSameWhateverCameBefore) {
+  PictureList list;
+  std::string crowded;
+  for (int i = 0; i < 200; ++i) {
+    const std::string n = std::to_string(i);
+    list.push_back({"f" + n + ";", "s" + n + ";", "t" + n + ";"});
+    list.push_back({"f" + n + ";", "s" + std::to_string(i % 7) + ";", "t0;"});
+    crowded += "t" + n + ";s" + n + ";f" + n + ";";
+  }
+  const std::vector<std::string> lines = {
+      crowded,  "f3;s3;t3;",     "f3;t3;s3;",           crowded + "f1;s0;t0;",
+      "f5;s5;", crowded + "f7;", "f8;s1;t0;" + crowded, "s9;t9;f9;"};
+  for (const check::MatcherTuning& tuning : kTunings) {
+    check::Matcher seasoned = MakeMatcher(list, tuning);
+    for (int round = 0; round < 2; ++round) {
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        // Numbered by round, so that no answer comes from the cache.
+        const std::string line = lines[i] + std::to_string(round);
+        check::Matcher fresh = MakeMatcher(list, tuning);
+        ASSERT_EQ(seasoned.Matches(line), fresh.Matches(line)) << i;
+        EXPECT_EQ(seasoned.engine_steps(), fresh.engine_steps())
+            << "line " << i << ", tuning " << &tuning - kTunings.data();
+        EXPECT_EQ(seasoned.plain_steps(), fresh.plain_steps())
+            << "line " << i << ", tuning " << &tuning - kTunings.data();
+      }
+    }
+  }
+}
+
+// A short line decided once is answered from the cache after that: it is not decided
+// afresh, so the steps of the line decided in between stay; a line too long for the
+// cache is decided afresh each time.
+TEST(Matcher, DecidesARepeatedShortLineOnce) {
+  check::Matcher matcher = MakeMatcher({{"x", "y", "z"}});
+  const std::string too_long = "xyz" + std::string(check::DecisionCache::kLineLimit, '-');
+  const std::string between(check::DecisionCache::kLineLimit + 1, '-');
+  for (const std::string& line : {std::string("xyz"), too_long}) {
+    ASSERT_TRUE(matcher.Matches(line));
+    const std::size_t steps = matcher.engine_steps() + matcher.plain_steps();
+    ASSERT_FALSE(matcher.Matches(between));
+    const std::size_t between_steps = matcher.engine_steps() + matcher.plain_steps();
+    ASSERT_NE(steps, between_steps) << line;
+    ASSERT_TRUE(matcher.Matches(line));
+    EXPECT_EQ(matcher.engine_steps() + matcher.plain_steps() == between_steps,
+              line.size() <= check::DecisionCache::kLineLimit)
+        << line;
+  }
 }
 
 }  // namespace

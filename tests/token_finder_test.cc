@@ -91,6 +91,29 @@ std::string Disagreement(TokenFinder& finder, const TokenTable& table, std::stri
   return "";
 }
 
+// Reads `line` in parts of `budget` steps, a byte costing one to three, and expands its
+// groups. Returns "" when every part spent at most its budget and one byte's candidates
+// (one per depth and one for a group) and read a byte when the budget allowed one.
+std::string ScanInParts(TokenFinder& finder, std::string_view line, std::size_t budget,
+                        std::size_t max_depth) {
+  const std::size_t byte_steps = std::min<std::size_t>(budget, 1 + (budget - 1) % 3);
+  finder.Start(line);
+  while (!finder.done()) {
+    const std::size_t unread = finder.unread();
+    const std::size_t spent = finder.ScanOn(budget, byte_steps);
+    if (spent > budget + max_depth + 1) {
+      return "a part of " + std::to_string(budget) + " spent " + std::to_string(spent);
+    }
+    if (!finder.done() && finder.unread() == unread) {
+      return "a part read nothing";
+    }
+  }
+  for (std::size_t g = 0; g < finder.groups(); ++g) {
+    finder.ExpandGroup(g);
+  }
+  return "";
+}
+
 // Scans the lines in turn with one finder, under every tuning, and each line again
 // after all of them, so that nothing of one line leaks into the next.
 void ExpectAgreement(const std::vector<std::string>& tokens,
@@ -109,6 +132,13 @@ void ExpectAgreement(const std::vector<std::string>& tokens,
       for (const std::string& line : lines) {
         finder.Scan(line);
         ASSERT_EQ(Disagreement(finder, table, line), "");
+      }
+    }
+    // The same lines read in parts of a few steps each.
+    for (std::size_t budget = 1; budget <= 5; budget += 2) {
+      for (const std::string& line : lines) {
+        ASSERT_EQ(ScanInParts(finder, line, budget, tuning.max_depth), "") << budget;
+        ASSERT_EQ(Disagreement(finder, table, line), "") << "in parts of " << budget;
       }
     }
   }
@@ -179,6 +209,47 @@ TEST(TokenFinderTest, AgreesWithFindOnRandomListsAndLines) {
 // build walks down without reading the tokens again, broken where a token ends, where
 // the tokens branch, and by a token that leaves the prefix late; some go on past the
 // deepest level.
+// With searches limited, a query stops and answers kPending; asked again it goes on, and
+// ends with the answer of a plain search. No ask spends more than its allowance and one
+// block of sixteen starts with the comparisons there.
+TEST(TokenFinderTest, GoesOnWithAStoppedSearchWhenAskedAgain) {
+  TokenTable table;
+  const std::vector<std::string> tokens = {std::string(80, 'a') + "b", std::string(70, 'a'), "ab",
+                                           "a", std::string(90, 'a') + "ba"};
+  for (const std::string& token : tokens) {
+    table.Intern(token);
+  }
+  const std::string line = std::string(600, 'a') + "b" + std::string(300, 'a') + "ba";
+  for (const FinderTuning& tuning : kTunings) {
+    TokenFinder finder(table, tuning);
+    finder.Scan(line);
+    for (const std::size_t allowance : {1, 7, 40}) {
+      for (std::uint32_t id = 0; id < table.size(); ++id) {
+        const std::vector<std::size_t> starts = Starts(line, table[id]);
+        const std::size_t most = allowance + 16 * (2 + table[id].size() / 16) + 1;
+        for (const std::size_t p : {std::size_t{0}, std::size_t{100}, std::size_t{650}}) {
+          std::size_t answer = TokenFinder::kPending;
+          for (int asks = 0; answer == TokenFinder::kPending; ++asks) {
+            ASSERT_LT(asks, 10000) << "no end";
+            const std::size_t before = finder.search_work();
+            finder.AllowSearch(allowance);
+            answer = finder.NextAfter(id, p);
+            ASSERT_LE(finder.search_work() - before, most) << id << " after " << p;
+          }
+          const auto next = std::upper_bound(starts.begin(), starts.end(), p);
+          EXPECT_EQ(answer, next == starts.end() ? npos : *next) << id << " after " << p;
+        }
+        std::size_t first = TokenFinder::kPending;
+        while (first == TokenFinder::kPending) {
+          finder.AllowSearch(allowance);
+          first = finder.First(id);
+        }
+        EXPECT_EQ(first, starts.empty() ? npos : starts[0]) << id;
+      }
+    }
+  }
+}
+
 TEST(TokenFinderTest, AgreesWithFindOnTokensSharingLongPrefixes) {
   std::mt19937 random(5);
   std::string prefix(70, 'a');

@@ -79,6 +79,35 @@ TEST(WordShortcut, LooksAtNoLongLineAndNeedsNoSlotsOfTheTable) {
   EXPECT_TRUE(check::WordShortcut(compacted.tokens, compacted.index).Accepts("mi uni smile"));
 }
 
+// The pay-as-it-goes form: paid once before each word it looks up, never for words it
+// does not reach, and left with no yes as soon as the payment says the line is decided.
+TEST(WordShortcut, PaysBeforeEachWordAndStopsWhenTold) {
+  const PictureList list = {{"mi", "uni", "smile"}};
+  const Indexed indexed(list);
+  const check::WordShortcut words(indexed.tokens, indexed.index);
+  struct {
+    const char* line;
+    int stop_at;  // the payment that says stop, 0 for none
+    bool accepted;
+    int payments;
+  } cases[] = {
+      {"@chara mi uni smile pos=left", 0, true, 4},
+      {"  mi  uni ", 0, false, 2},
+      {"", 0, false, 0},
+      {"1 2 3 4 5 6 7 8 9 mi uni smile", 0, false, 8},
+      {"@chara mi uni smile", 4, false, 4},
+      {"@chara mi uni smile", 1, false, 1},
+      {"@chara mi uni smile", 5, true, 4},
+  };
+  for (const auto& c : cases) {
+    int payments = 0;
+    const bool accepted =
+        words.Accepts(c.line, [&payments, &c] { return ++payments == c.stop_at; });
+    EXPECT_EQ(accepted, c.accepted) << c.line << " stop at " << c.stop_at;
+    EXPECT_EQ(payments, c.payments) << c.line << " stop at " << c.stop_at;
+  }
+}
+
 // Random lists and lines of few letters and many separators: every line accepted
 // matches some entry.
 TEST(WordShortcut, AcceptsOnlyLinesThatMatch) {

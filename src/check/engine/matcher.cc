@@ -40,22 +40,41 @@ void Matcher::Builder::Add(const StringList& entry) {
 namespace {
 
 // A finder that holds more than this no longer stays in the processor's caches: a scan
-// then misses them at many of its bytes, a hundred steps each or more, and the plain
-// chain is given this many steps per byte before it.
+// then misses them at many of its bytes, about what the plain chain takes for a few
+// hundred bytes of a search. Within them a byte costs a few nanoseconds, about two
+// blocks of a search. One flat price does not do for both: at 2 or 4 a byte, lines
+// that an entry 34 or 68 deep decides under 600,000 random tokens (the plain chain's
+// searches costing about what the scan is charged) take 3.4 to 3.8 times the plain
+// chain's time, beyond what the engine may take; at 8 or dearer the short lines of a
+// real project give the plain chain that much more before their scan, 8-10 % slower.
 constexpr std::size_t kCachedFinder = std::size_t{16} << 20;
 constexpr std::size_t kMissSteps = 32;
-// A scan within the caches still costs a few nanoseconds a byte, about two steps of the
-// plain chain, where a line that an early entry matches costs the plain chain three short
-// searches: long lines of that kind would cost the engine several times the plain chain.
 constexpr std::size_t kCachedSteps = 2;
 
-// A run of head starts that do not decide their lines makes them rare: then one line in
-// this many gets one, to see whether that still holds.
-constexpr std::uint32_t kHeadStartProbe = 64;
+// The most a part of a scan is charged, and what a part may spend beyond its bytes on
+// the candidates it finds before another part is charged.
+constexpr std::size_t kScanPart = 1024;
+constexpr std::size_t kPartCandidates = 16;
+
+// The least a query's search is allowed before it stops to be charged.
+constexpr std::size_t kSearchPart = 16;
+
+// What the word shortcut pays before it looks up a word. A lookup costs about as much
+// as a few steps of a search; charged at more than that, a line's first few words go
+// before the plain chain's first turn and the rest after it, so that a line an early
+// entry decides does not pay for all eight (800,000 lines of token words that the first
+// entry matches: 0.10 s here, 0.15 s at 8 a word, against the plain chain's 0.05 s).
+constexpr std::size_t kWordSteps = 16;
 
 std::size_t SaturatingAdd(std::size_t a, std::size_t b) {
   return a > std::numeric_limits<std::size_t>::max() - b ? std::numeric_limits<std::size_t>::max()
                                                          : a + b;
+}
+
+std::size_t SaturatingMultiply(std::size_t a, std::size_t b) {
+  return b != 0 && a > std::numeric_limits<std::size_t>::max() / b
+             ? std::numeric_limits<std::size_t>::max()
+             : a * b;
 }
 
 }  // namespace
@@ -74,14 +93,11 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
       walk_ratio_(tuning.walk_ratio),
       plain_(std::move(builder.entries_)),
       slack_(tuning.plain_slack),
-      head_start_per_byte_(tuning.head_start_per_byte) {
+      byte_steps_(finder_.memory_bytes() > kCachedFinder ? kMissSteps : kCachedSteps) {
   // Each candidate comes once per line, so these never grow.
-  seconds_.reserve(index_.role_count(EntryIndex::kSecond));
-  thirds_.reserve(index_.role_count(EntryIndex::kThird));
+  line_.seconds.reserve(index_.role_count(EntryIndex::kSecond));
+  line_.thirds.reserve(index_.role_count(EntryIndex::kThird));
   plain_.shrink_to_fit();
-  if (head_start_per_byte_ == MatcherTuning::kAuto) {
-    head_start_per_byte_ = finder_.memory_bytes() > kCachedFinder ? kMissSteps : kCachedSteps;
-  }
 }
 
 bool Matcher::Matches(std::string_view line) {
@@ -99,101 +115,146 @@ bool Matcher::Matches(std::string_view line) {
 }
 
 std::size_t Matcher::WalkLimit(std::size_t candidates) const {
-  const std::size_t most = std::numeric_limits<std::size_t>::max();
-  return candidates != 0 && walk_ratio_ > most / candidates ? most : candidates * walk_ratio_;
+  return SaturatingMultiply(candidates, walk_ratio_);
 }
 
-// The engine and the plain chain take turns on a line: the engine goes on while its
-// steps beyond the scan stay within the plain chain's and a slack, then the plain chain
-// is given as many. Whichever decides first answers, so a line costs the engine at most
-// about twice the cheaper of the two, and its scan.
+void Matcher::Reset(std::string_view line) {
+  Line& l = line_;
+  l.text = line;
+  l.plain_next = 0;
+  l.plain_steps = 0;
+  l.engine_steps = 0;
+  l.search_seen = finder_.search_work();
+  l.engine_limit = slack_;
+  l.seconds.clear();
+  l.thirds.clear();
+  l.pair_walk_limit = 0;
+  l.third_walk_limit = 0;
+  l.answer = false;
+}
+
+// Every piece of the engine's work is charged before it is done, and the plain chain
+// given as many steps whenever the engine is a slack ahead: a line that an early entry
+// matches is decided by the plain chain before the scan reads much of it.
 bool Matcher::Decide(std::string_view line) {
-  line_ = line;
-  plain_next_ = 0;
-  plain_steps_ = 0;
-  engine_steps_ = 0;
-  engine_limit_ = SaturatingAdd(slack_, line.size() / 16);
-  if ((head_start_per_byte_ | excess_candidates_) != 0 && HeadStart(line)) {
-    return answer_;
+  Reset(line);
+  if (line.size() <= WordShortcut::kLongestLine && tokens_->has_lookup()) {
+    bool decided = false;
+    if (words_.Accepts(line, [this, &decided] { return decided = Charge(kWordSteps); })) {
+      return true;
+    }
+    if (decided) {
+      return line_.answer;
+    }
   }
-  // After the head start: where the list's first entries keep deciding lines, they are
-  // cheaper than the words' lookups too.
-  if (words_.Accepts(line)) {
+  if (ScanLine() || SortCandidates()) {
+    return line_.answer;
+  }
+  for (std::uint32_t token : finder_.candidates()) {
+    if ((index_.roles(token) & EntryIndex::kFirst) && MatchesFirst(token)) {
+      return line_.answer;
+    }
+  }
+  return false;
+}
+
+// The line in parts, each charged before it is read, then each group of long tokens
+// charged before it is expanded. True when the line is decided meanwhile.
+bool Matcher::ScanLine() {
+  finder_.Start(line_.text);
+  while (!finder_.done()) {
+    const std::size_t part =
+        std::min(kScanPart,
+                 SaturatingAdd(SaturatingMultiply(finder_.unread(), byte_steps_), kPartCandidates));
+    if (Charge(part)) {
+      return true;
+    }
+    // What the part did not spend goes back; a byte's candidates may go a little over.
+    const std::size_t spent = finder_.ScanOn(part, byte_steps_);
+    line_.engine_steps = line_.engine_steps - part + spent;
+  }
+  for (std::size_t g = 0; g < finder_.groups(); ++g) {
+    if (Charge(finder_.GroupSize(g))) {
+      return true;
+    }
+    finder_.ExpandGroup(g);
+  }
+  return false;
+}
+
+// The candidates for the second and third fields. True when the line is decided: by
+// the plain chain, or because no entry can match.
+bool Matcher::SortCandidates() {
+  const std::vector<std::uint32_t>& candidates = finder_.candidates();
+  if (Charge(candidates.size())) {
     return true;
   }
-  finder_.Scan(line);
-  search_seen_ = finder_.search_work();
-  const std::vector<std::uint32_t>& candidates = finder_.candidates();
-  // Candidates beyond the line's length come of long tokens sharing their first bytes:
-  // a scan that finds them is dear, and the next lines are likely to find them too.
-  const std::size_t excess = candidates.size() > line.size() ? candidates.size() - line.size() : 0;
-  excess_candidates_ = excess_candidates_ / 4 * 3 + excess / 4;
-  // The scan made the candidates and the loops below walk them.
-  if (Charge(candidates.size())) {
-    return answer_;
-  }
-  seconds_.clear();
-  thirds_.clear();
+  Line& l = line_;
   for (std::uint32_t token : candidates) {
     const std::uint8_t roles = index_.roles(token);
     if (roles & EntryIndex::kSecond) {
-      seconds_.push_back(token);
+      l.seconds.push_back(token);
     }
     if (roles & EntryIndex::kThird) {
-      thirds_.push_back(token);
+      l.thirds.push_back(token);
     }
   }
-  if (seconds_.empty() || thirds_.empty()) {
-    return false;
-  }
-  pair_walk_limit_ = WalkLimit(seconds_.size());
-  third_walk_limit_ = WalkLimit(thirds_.size());
-  for (std::uint32_t token : candidates) {
-    if ((index_.roles(token) & EntryIndex::kFirst) && MatchesFirst(token)) {
-      return answer_;
-    }
-  }
-  return false;
-}
-
-// Before a dear scan the plain chain goes first, for about what the scan would cost.
-// Where that seldom decides a line (the list's first entries seldom match), it is given
-// only now and then.
-bool Matcher::HeadStart(std::string_view line) {
-  if (head_start_trust_ <= 0 && ++head_start_skipped_ % kHeadStartProbe != 0) {
-    return false;
-  }
-  const std::size_t most = std::numeric_limits<std::size_t>::max();
-  const std::size_t per_byte = head_start_per_byte_;
-  const std::size_t scan =
-      per_byte != 0 && line.size() > most / per_byte ? most : line.size() * per_byte;
-  if (RunPlainChain(SaturatingAdd(scan, excess_candidates_))) {
-    head_start_trust_ = std::min(head_start_trust_ + 4, 64);
+  if (l.seconds.empty() || l.thirds.empty()) {
+    l.answer = false;
     return true;
   }
-  head_start_trust_ = std::max(head_start_trust_ - 1, 0);
+  l.pair_walk_limit = WalkLimit(l.seconds.size());
+  l.third_walk_limit = WalkLimit(l.thirds.size());
   return false;
 }
 
-// Adds `steps` and the searches the finder made since the last call to the engine's
-// count; once that passes its limit, the plain chain catches up. True when the line is
-// decided (answer_ holds the verdict).
+// Adds the finder's searches since the last call (their cost is known only once done)
+// and then `steps` about to be taken to the engine's count; when that passes its limit
+// the plain chain is first given as many. True when the line is decided (answer holds
+// the verdict); the steps are then never taken.
 bool Matcher::Charge(std::size_t steps) {
+  Line& l = line_;
   const std::size_t searched = finder_.search_work();
-  engine_steps_ += steps + (searched - search_seen_);
-  search_seen_ = searched;
-  return engine_steps_ > engine_limit_ && RunPlainChain(engine_steps_);
+  l.engine_steps = SaturatingAdd(l.engine_steps, searched - l.search_seen);
+  l.search_seen = searched;
+  const std::size_t due = SaturatingAdd(l.engine_steps, steps);
+  if (due > l.engine_limit && RunPlainChain(due)) {
+    return true;
+  }
+  l.engine_steps = due;
+  return false;
+}
+
+// A query's search may take what the engine has left before the plain chain's next turn
+// (at least kSearchPart steps) and stops there; it is then charged, the plain chain has
+// its turn, and the query goes on. True when the line is decided meanwhile; otherwise
+// `answer` holds the query's.
+template <typename Query>
+bool Matcher::Ask(Query query, std::size_t& answer) {
+  for (;;) {
+    const Line& l = line_;
+    const std::size_t taken = l.engine_steps + (finder_.search_work() - l.search_seen);
+    finder_.AllowSearch(std::max(l.engine_limit > taken ? l.engine_limit - taken : 0, kSearchPart));
+    answer = query();
+    if (answer != TokenFinder::kPending) {
+      return false;
+    }
+    if (Charge(0)) {
+      return true;
+    }
+  }
 }
 
 // Entries in list order, three searches each, from where the line's run stopped, until
 // it has taken `until` steps. True when it decided the line: an entry matched, or none
 // is left.
 bool Matcher::RunPlainChain(std::size_t until) {
+  Line& l = line_;
   const TokenTable& tokens = *tokens_;
-  const std::string_view line = line_;
+  const std::string_view line = l.text;
   const std::size_t count = plain_.size();
-  std::size_t steps = plain_steps_;
-  std::size_t next = plain_next_;
+  std::size_t steps = l.plain_steps;
+  std::size_t next = l.plain_next;
   bool matched = false;
   while (!matched && steps < until && next < count) {
     const EntryIndex::EntryIds& entry = plain_[next++];
@@ -205,13 +266,13 @@ bool Matcher::RunPlainChain(std::size_t until) {
     matched = q != std::string_view::npos &&
               FindToken(line, tokens[entry.third], q + 1, steps) != std::string_view::npos;
   }
-  plain_steps_ = steps;
-  plain_next_ = next;
+  l.plain_steps = steps;
+  l.plain_next = next;
   if (matched || next == count) {
-    answer_ = matched;
+    l.answer = matched;
     return true;
   }
-  engine_limit_ = SaturatingAdd(steps, SaturatingAdd(slack_, line.size() / 16));
+  l.engine_limit = SaturatingAdd(steps, slack_);
   return false;
 }
 
@@ -248,15 +309,15 @@ bool Matcher::AnyMember(EntryIndex::Range range, const std::vector<std::uint32_t
 // The first start of str1 is the best one: a later start only leaves less room for
 // str2 and str3. True when the line is decided.
 bool Matcher::MatchesFirst(std::uint32_t first) {
-  const std::size_t p = finder_.First(first);
-  if (Charge(1)) {
+  std::size_t p = 0;
+  if (Charge(1) || Ask([this, first] { return finder_.First(first); }, p)) {
     return true;
   }
   if (p == TokenFinder::npos) {
     return false;
   }
   return AnyMember(
-      index_.Pairs(first), seconds_, pair_walk_limit_,
+      index_.Pairs(first), line_.seconds, line_.pair_walk_limit,
       [this](std::uint32_t pair) { return index_.Second(pair); },
       [this, first](std::uint32_t second) { return index_.FindPair(first, second); },
       [this, p](std::uint32_t pair, std::uint32_t second) { return MatchesPair(pair, second, p); });
@@ -264,26 +325,27 @@ bool Matcher::MatchesFirst(std::uint32_t first) {
 
 // Likewise the first start of str2 after p; str3 then only needs some start after it.
 bool Matcher::MatchesPair(std::uint32_t pair, std::uint32_t second, std::size_t first_start) {
-  const std::size_t q = finder_.NextAfter(second, first_start);
-  if (Charge(1)) {
+  std::size_t q = 0;
+  if (Charge(1) ||
+      Ask([this, second, first_start] { return finder_.NextAfter(second, first_start); }, q)) {
     return true;
   }
   if (q == TokenFinder::npos) {
     return false;
   }
   return AnyMember(
-      index_.Thirds(pair), thirds_, third_walk_limit_,
+      index_.Thirds(pair), line_.thirds, line_.third_walk_limit,
       [this](std::uint32_t place) { return index_.Third(place); },
       [this, pair](std::uint32_t third) {
         return index_.HasThird(pair, third) ? pair : EntryIndex::kNone;
       },
       [this, q](std::uint32_t, std::uint32_t third) {
-        const bool starts = finder_.StartsAfter(third, q);
-        if (Charge(0)) {
+        std::size_t start = 0;
+        if (Ask([this, third, q] { return finder_.AnyStartAfter(third, q); }, start) || Charge(0)) {
           return true;
         }
-        answer_ = starts;
-        return starts;
+        line_.answer = start != TokenFinder::npos;
+        return line_.answer;
       });
 }
 

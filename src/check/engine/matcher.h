@@ -29,16 +29,8 @@ bool MatchesAnyEntry(std::string_view line, const PictureList& list);
 /// Sizes that choose between equivalent ways for Matcher to decide: the answers never
 /// depend on them. Tests make them small to reach every way.
 struct MatcherTuning {
-  /// How the tokens of a line are found. At most 2^19 automaton states (about 7 MiB):
-  /// an automaton far beyond the processor's caches misses them at nearly every byte of
-  /// a scan and holds a terminal of 36 bytes at most of its deepest states, while a
-  /// shallower one only leaves more tokens to confirm, each a short search that the
-  /// plain chain's turns bound.
-  FinderTuning finder = [] {
-    FinderTuning tuning;
-    tuning.max_states = std::size_t{1} << 19;
-    return tuning;
-  }();
+  /// How the tokens of a line are found.
+  FinderTuning finder;
   /// Slots of the cache of recent short lines, 64 bytes each: 4096 are 256 KiB, which
   /// stay in the processor's second-level cache.
   std::size_t cache_slots = 4096;
@@ -48,16 +40,10 @@ struct MatcherTuning {
   /// always bisects, which only tests may do: a line's cost then grows with the
   /// product of its candidates.
   std::uint32_t walk_ratio = 1;
-  /// Steps (a walk step, a bisection, sixteen bytes of a search; see FindToken) that
-  /// the engine may take on a line beyond its scan, plus one per sixteen bytes of the
-  /// line, before the plain chain is given as many. Lines of real lists take fewer.
+  /// Steps (see FindToken: a search's blocks; or a walk step, a bisection, a byte of a
+  /// scan) that the engine's count on a line may be ahead of the plain chain's before
+  /// the plain chain is given as many.
   std::size_t plain_slack = 64;
-  /// Steps of the plain chain per byte of a line that it is given before the line is
-  /// scanned (kAuto: chosen by the size of the finder's automaton, a few while it fits
-  /// in the processor's caches, many beyond). Candidates beyond a line's length, as the
-  /// lines before had them, add to it.
-  std::size_t head_start_per_byte = kAuto;
-  static constexpr std::size_t kAuto = ~std::size_t{0};
 };
 
 /// Decides lines against one list, built once before the scan. Gives exactly the
@@ -67,6 +53,15 @@ struct MatcherTuning {
 /// token occurs are looked at, each at most once, and each with questions about the
 /// line that the plain chain asks for the same entry. Lines already decided are
 /// answered from a cache of bounded size.
+///
+/// All the work on a line beyond the plain chain's (the scan, in parts; the tokens of
+/// each group of long ones; walks, bisections; the word lookups; searches, which stop
+/// after a part to be paid for) is counted in steps of one currency and paid for before
+/// it is done where its cost is known first. Whenever the count is more than plain_slack ahead of
+/// the plain chain's, the plain chain, run beside it entry by entry from where it stopped, is given
+/// as many steps; the first of the two to decide answers. So a line costs the engine at most about
+/// twice the plain chain's steps on it plus the slack, whatever the lines before it were: nothing
+/// of them is kept but the cache's answers.
 ///
 /// Memory is linear in the list's distinct tokens and entries, plus 12 bytes per entry
 /// added (the list order, for the plain chain); a line needs no memory of its own. The matcher
@@ -97,23 +92,44 @@ class Matcher final : public LineDecision {
   /// rising positions: MatchesAnyEntry over the entries added. Allocates nothing. Time:
   /// one scan of the line, linear in its length and in the distinct tokens that may
   /// occur in it, plus at most one step per entry whose first token occurs (bisections
-  /// take fewer when the line holds few of the other tokens); a short line seen lately
-  /// costs only a hash and a comparison. Never much more than the plain chain: the
-  /// engine's work on a line beyond one scan of it is dovetailed with the plain chain,
-  /// which answers when it decides first; and when a scan is dear the plain chain is
-  /// given a head start.
+  /// take fewer when the line holds few of the other tokens), and never much more than
+  /// twice the plain chain's (see above); a short line seen lately costs only a hash
+  /// and a comparison.
   bool Matches(std::string_view line) override;
 
-  /// The steps (see MatcherTuning::plain_slack) that the last line decided afresh took:
-  /// the engine's beyond its scan, and the plain chain's.
-  std::size_t engine_steps() const { return engine_steps_; }
-  std::size_t plain_steps() const { return plain_steps_; }
+  /// The steps that the last line decided afresh took: the engine's, and the plain
+  /// chain's.
+  std::size_t engine_steps() const { return line_.engine_steps; }
+  std::size_t plain_steps() const { return line_.plain_steps; }
 
  private:
+  // What one line's decision holds, all of it set for each line by Reset.
+  struct Line {
+    std::string_view text;
+    // The plain chain: the next entry to try, the steps it took.
+    std::size_t plain_next = 0;
+    std::size_t plain_steps = 0;
+    // The engine's steps, the finder's search steps already counted in them, and the
+    // count past which the plain chain is given as many.
+    std::size_t engine_steps = 0;
+    std::size_t search_seen = 0;
+    std::size_t engine_limit = 0;
+    // The candidates for the second and the third field, and the longest lists that are
+    // walked rather than bisected for them.
+    std::vector<std::uint32_t> seconds;
+    std::vector<std::uint32_t> thirds;
+    std::size_t pair_walk_limit = 0;
+    std::size_t third_walk_limit = 0;
+    bool answer = false;  // the verdict, once a step says the line is decided
+  };
+
+  void Reset(std::string_view line);
   bool Decide(std::string_view line);
-  bool HeadStart(std::string_view line);
-  void Candidates(std::string_view line);
+  bool ScanLine();
+  bool SortCandidates();
   bool Charge(std::size_t steps);
+  template <typename Query>
+  bool Ask(Query query, std::size_t& answer);
   bool RunPlainChain(std::size_t until);
   bool MatchesFirst(std::uint32_t first);
   bool MatchesPair(std::uint32_t pair, std::uint32_t second, std::size_t first_start);
@@ -130,35 +146,12 @@ class Matcher final : public LineDecision {
   DecisionCache cache_;
   std::uint32_t walk_ratio_;
 
-  // The current line's candidates for the second and the third field, and the longest
-  // lists that are walked rather than bisected for it.
-  std::vector<std::uint32_t> seconds_;
-  std::vector<std::uint32_t> thirds_;
-  std::size_t pair_walk_limit_ = 0;
-  std::size_t third_walk_limit_ = 0;
-
-  // The plain chain: the entries in list order, and where the current line's run of it
-  // stands (the next entry to try, the steps it took).
+  // The entries in list order, for the plain chain.
   std::vector<EntryIndex::EntryIds> plain_;
-  std::string_view line_;
-  std::size_t plain_next_ = 0;
-  std::size_t plain_steps_ = 0;
-  // The engine's steps on the current line beyond its scan, the search steps of the
-  // finder already counted in them, and the most it may take before the plain chain
-  // is given as many.
-  std::size_t engine_steps_ = 0;
-  std::size_t search_seen_ = 0;
-  std::size_t engine_limit_ = 0;
   std::size_t slack_;
-  bool answer_ = false;  // the verdict, once a step above says the line is decided
-
-  // The head start: steps per line byte, the candidates beyond their lines' lengths that
-  // the last scans found (a running average), and how far a run of head starts that do
-  // not decide the line may go on before they are given only now and then.
-  std::size_t head_start_per_byte_;
-  std::size_t excess_candidates_ = 0;
-  int head_start_trust_ = 8;
-  std::uint32_t head_start_skipped_ = 0;
+  // A byte of a scan, in steps: more where the automaton is beyond the caches.
+  std::size_t byte_steps_;
+  Line line_;
 };
 
 }  // namespace check

@@ -45,7 +45,6 @@ void TokenFinder::NextEpoch() {
     for (Terminal& t : terminals_) {
       t.stamp = 0;
     }
-    std::fill(memo_stamp_.begin(), memo_stamp_.end(), 0);
     searches_.fill(Search{});
     epoch_ = 1;
     return;
@@ -65,8 +64,8 @@ void TokenFinder::MarkSeen(std::uint32_t terminal, std::size_t end) {
     if (t.token != kNone) {
       candidates_.push_back(t.token);
     }
-    for (std::uint32_t g = t.group_begin; g != terminals_[i + 1].group_begin; ++g) {
-      candidates_.push_back(group_tokens_[g]);
+    if (t.group_begin != terminals_[i + 1].group_begin) {
+      groups_.push_back(i);
     }
     i = t.link;
   }
@@ -103,27 +102,95 @@ void TokenFinder::PropagateLastStops() {
   }
 }
 
-// Every token is a candidate and every query searches the line.
-void TokenFinder::ScanPlainly() {
-  plain_ = true;
-  for (std::uint32_t id = 0; id < tokens_.size(); ++id) {
-    candidates_.push_back(id);
+void TokenFinder::Scan(std::string_view line) {
+  Start(line);
+  while (!done()) {
+    ScanOn(npos, 0);
+  }
+  for (std::size_t g = 0; g < groups(); ++g) {
+    ExpandGroup(g);
   }
 }
 
-void TokenFinder::Scan(std::string_view line) {
+void TokenFinder::Start(std::string_view line) {
   line_ = line;
   candidates_.clear();
-  if (line.size() > max_scanned_line_) {
-    ScanPlainly();
-    return;
-  }
-  plain_ = false;
-  NextEpoch();
+  groups_.clear();
   head_ = kNone;
+  at_ = 0;
+  code_ = Code(0);
+  stopped_ = Stopped{};
+  plain_ = line.size() > max_scanned_line_;
+  if (!plain_) {
+    NextEpoch();
+  }
+}
+
+std::size_t TokenFinder::ScanOn(std::size_t budget, std::size_t byte_steps) {
+  if (at_ == npos) {
+    return 0;
+  }
+  if (plain_) {
+    return ListTokens(budget);
+  }
+  const std::size_t size = line_.size();
+  const std::size_t begin = at_;
+  const std::size_t met_before = candidates_.size() + groups_.size();
+  std::size_t spent = 0;
+  for (;;) {
+    std::size_t end = size;
+    if (byte_steps != 0) {
+      end = begin + std::min(size - begin, spent < budget ? (budget - spent) / byte_steps : 0);
+      end = std::max(end, at_);
+    }
+    if (at_ == end) {
+      break;
+    }
+    at_ = ScanBytes(at_, end);
+    spent = (at_ - begin) * byte_steps + (candidates_.size() + groups_.size() - met_before);
+  }
+  if (at_ == size) {
+    Finish();
+  }
+  return spent;
+}
+
+// Every token is a candidate and every query searches the line: the ids are listed in
+// parts, one step each.
+std::size_t TokenFinder::ListTokens(std::size_t budget) {
+  const std::size_t count = std::min(tokens_.size() - at_, std::max<std::size_t>(budget, 1));
+  for (std::size_t id = at_; id < at_ + count; ++id) {
+    candidates_.push_back(static_cast<std::uint32_t>(id));
+  }
+  at_ = at_ + count == tokens_.size() ? npos : at_ + count;
+  return count;
+}
+
+void TokenFinder::Finish() {
+  PropagateLastStops();
+  if (empty_id_ != kNone) {
+    candidates_.push_back(empty_id_);
+  }
+  at_ = npos;
+}
+
+std::size_t TokenFinder::GroupSize(std::size_t group) const {
+  const std::uint32_t t = groups_[group];
+  return terminals_[t + 1].group_begin - terminals_[t].group_begin;
+}
+
+void TokenFinder::ExpandGroup(std::size_t group) {
+  const std::uint32_t t = groups_[group];
+  candidates_.insert(candidates_.end(), group_tokens_.begin() + terminals_[t].group_begin,
+                     group_tokens_.begin() + terminals_[t + 1].group_begin);
+}
+
+// Reads line_[from, end) on from code_, and stops early after a byte that meets a
+// terminal not seen before in the line: its candidates count against the part's steps.
+// Returns where it stopped.
+std::size_t TokenFinder::ScanBytes(std::size_t from, std::size_t end) {
   // Locals, so that the stores below do not make the compiler reload them.
-  const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(line.data());
-  const std::size_t size = line.size();
+  const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(line_.data());
   const std::uint32_t* const dense = dense_.data();
   const std::uint16_t* const byte_class = byte_class_.data();
   const std::uint32_t* const output = output_.data();
@@ -132,14 +199,16 @@ void TokenFinder::Scan(std::string_view line) {
   const std::uint32_t sparse_bias = dense_limit_ - dense_count_;  // code - state
   const std::uint32_t classes = classes_;
   const std::uint32_t epoch = epoch_;
-  std::uint32_t code = Code(0);
-  for (std::size_t i = 0; i < size; ++i) {
+  std::uint32_t code = code_;
+  std::size_t i = from;
+  while (i < end) {
     std::uint32_t t;
     if (code < dense_limit) {
       // Most bytes end no token: the cell says so without a look at the output.
       const std::uint32_t cell = dense[code + byte_class[bytes[i]]];
       code = cell & ~kHasOutput;
       if ((cell & kHasOutput) == 0) {
+        ++i;
         continue;
       }
       t = code < dense_limit ? dense[code + classes] : output[code - sparse_bias];
@@ -147,10 +216,12 @@ void TokenFinder::Scan(std::string_view line) {
       code = StepCode(code - sparse_bias, bytes[i]);
       t = code < dense_limit ? dense[code + classes] : output[code - sparse_bias];
       if (t == kNone) {
+        ++i;
         continue;
       }
     }
-    if (terminals[t].stamp != epoch) {
+    const bool fresh = terminals[t].stamp != epoch;
+    if (fresh) {
       MarkSeen(t, i);
     }
     // Only the deepest output's end is kept here, one write a byte however many
@@ -159,11 +230,13 @@ void TokenFinder::Scan(std::string_view line) {
       MoveToFront(t);
     }
     terminals[t].last_stop = static_cast<std::uint32_t>(i + 1);
+    ++i;
+    if (fresh) {
+      break;
+    }
   }
-  PropagateLastStops();
-  if (empty_id_ != kNone) {
-    candidates_.push_back(empty_id_);
-  }
+  code_ = code;
+  return i;
 }
 
 std::size_t TokenFinder::First(std::uint32_t id) {
@@ -183,11 +256,7 @@ std::size_t TokenFinder::First(std::uint32_t id) {
     return npos;
   }
   // The token starts where its group's bytes do: not before their first start.
-  if (memo_stamp_[slot] != epoch_) {
-    memo_stamp_[slot] = epoch_;
-    memo_first_[slot] = Find(id, terminals_[group].first);
-  }
-  return memo_first_[slot];
+  return Find(id, terminals_[group].first);
 }
 
 std::size_t TokenFinder::NextAfter(std::uint32_t id, std::size_t position) {
@@ -219,31 +288,41 @@ std::size_t TokenFinder::SearchAfter(std::uint32_t id, std::size_t position, std
     return last.next;
   }
   const std::size_t next = Find(id, std::max(position + 1, from));
-  last = Search{epoch_, id, position, next};
+  if (next != kPending) {
+    last = Search{epoch_, id, position, next};
+  }
   return next;
 }
 
-bool TokenFinder::StartsAfter(std::uint32_t id, std::size_t position) {
+std::size_t TokenFinder::AnyStartAfter(std::uint32_t id, std::size_t position) {
   if (position >= line_.size()) {
-    return false;
+    return npos;
   }
   if (plain_) {
-    return Find(id, position + 1) != npos;
+    return Find(id, position + 1);
   }
   if (id == empty_id_) {
-    return true;
+    return position + 1;
   }
   const std::uint32_t ref = token_ref_[id];
   if ((ref & kLong) == 0) {
-    return terminals_[ref].stamp == epoch_ && LastStart(ref) > position;
+    return terminals_[ref].stamp == epoch_ && LastStart(ref) > position ? LastStart(ref) : npos;
   }
-  return NextAfter(id, position) != npos;
+  return NextAfter(id, position);
 }
 
 // The searches the queries make, and what they cost.
 
+void TokenFinder::AllowSearch(std::size_t steps) {
+  search_limit_ = steps > npos - search_work_ ? npos : search_work_ + steps;
+}
+
 std::size_t TokenFinder::Find(std::uint32_t id, std::size_t from) {
-  return FindToken(line_, tokens_[id], from, search_work_);
+  const bool goes_on = stopped_.valid && stopped_.id == id && stopped_.from == from;
+  std::size_t at = goes_on ? stopped_.at : from;
+  const std::size_t found = FindTokenWithin(line_, tokens_[id], at, search_work_, search_limit_);
+  stopped_ = found == kPending ? Stopped{true, id, from, at} : Stopped{};
+  return found;
 }
 
 std::size_t TokenFinder::memory_bytes() const {
@@ -251,9 +330,8 @@ std::size_t TokenFinder::memory_bytes() const {
          output_.capacity() * sizeof(std::uint32_t) + dense_.capacity() * sizeof(std::uint32_t) +
          terminals_.capacity() * sizeof(Terminal) +
          (group_tokens_.capacity() + slot_group_.capacity() + token_ref_.capacity() +
-          memo_stamp_.capacity() + candidates_.capacity()) *
-             sizeof(std::uint32_t) +
-         memo_first_.capacity() * sizeof(std::size_t);
+          groups_.capacity() + candidates_.capacity()) *
+             sizeof(std::uint32_t);
 }
 
 namespace {
@@ -321,8 +399,8 @@ bool SameBytes(const char* a, const char* b, std::size_t size, std::size_t& work
 // the starts where both stand have the bytes between compared. So a search costs a step
 // per block plus one per such start (and per block of the token compared there), never a
 // call per byte where a text is made of the token's first byte.
-std::size_t FindToken(std::string_view text, std::string_view token, std::size_t from,
-                      std::size_t& work) {
+std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::size_t& from,
+                            std::size_t& work, std::size_t limit) {
   const std::size_t size = text.size();
   const std::size_t n = token.size();
   ++work;
@@ -338,6 +416,10 @@ std::size_t FindToken(std::string_view text, std::string_view token, std::size_t
   const std::size_t end = size - n + 1;  // starts lie in [from, end)
   std::size_t at = from;
   for (; at + kBlockSize <= end; at += kBlockSize) {
+    if (work >= limit && at != from) {  // a block at least, so that asking again goes on
+      from = at;
+      return TokenFinder::kPending;
+    }
     ++work;
     Block heads;
     Block tails;
@@ -372,6 +454,11 @@ std::size_t FindToken(std::string_view text, std::string_view token, std::size_t
     }
   }
   return std::string_view::npos;
+}
+
+std::size_t FindToken(std::string_view text, std::string_view token, std::size_t from,
+                      std::size_t& work) {
+  return FindTokenWithin(text, token, from, work, std::string_view::npos);
 }
 
 }  // namespace check

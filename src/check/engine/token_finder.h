@@ -19,6 +19,11 @@ struct FinderTuning {
   /// more. The automaton holds the tokens' first K bytes for the largest K this allows
   /// (at least 1); a token longer than K is confirmed by a search in the line from where
   /// its first K bytes were found.
+  ///
+  /// 2^21 states are about 27 MiB. A shallower automaton leaves more tokens to confirm,
+  /// each a search from the first start of its first K bytes, which many tokens sharing
+  /// them make long: a list of numbered tokens just past the limit would cost several
+  /// times one just below it.
   std::size_t max_states = std::size_t{1} << 21;
   /// Cells (4 bytes each) of the full rows of transitions that the shallowest states
   /// get, one cell per byte class and one more; deeper states search their children.
@@ -47,15 +52,15 @@ struct FinderTuning {
 /// from 0 to the line's length. Bytes are compared as they are: no decoding, and a
 /// token may start on the second byte of a double-byte character.
 ///
-/// Cost: Scan is linear in the line's length plus the number of distinct candidates,
-/// never in the number of occurrences. A query answers in constant time, except that
-/// a token that the automaton cannot settle by itself (a long one, or the next start
-/// of a token after a given position when it occurs on both sides of it) is looked
+/// Cost: a scan is linear in the line's length plus the number of distinct candidates,
+/// never in the number of occurrences, and is done in parts of a chosen cost. A query answers in
+/// constant time, except that a token that the automaton cannot settle by itself (a long one, or
+/// the next start of a token after a given position when it occurs on both sides of it) is looked
 /// up with one forward search of the line from that position. A line longer than
 /// max_scanned_line (4 GiB less 2 bytes unless tuned) is not read: every token is then
 /// a candidate and every query a search, as in the plain chain. The finder keeps a
 /// pointer to `tokens`, which must outlive it and take no new token; its scratch for
-/// a line is sized when it is built, so Scan and the queries allocate nothing.
+/// a line is sized when it is built, so a scan and the queries allocate nothing.
 /// Memory: about 13 bytes per automaton state (at most one per token byte), about 44
 /// per token, and the dense rows.
 class TokenFinder {
@@ -64,22 +69,67 @@ class TokenFinder {
 
   explicit TokenFinder(const TokenTable& tokens, const FinderTuning& tuning = FinderTuning());
 
-  /// Reads `line`, which must stay valid until the next Scan.
+  /// Reads `line`, which must stay valid until the next Scan or Start, whole: Start,
+  /// ScanOn until done, then every group expanded.
   void Scan(std::string_view line);
+
+  /// Begins a line that is read in parts: ScanOn until done(), then ExpandGroup for
+  /// every group seen; only then may the line be queried. `line` must stay valid until
+  /// the next Scan or Start.
+  void Start(std::string_view line);
+
+  /// Reads on in the line until it is read or `budget` steps are spent, and returns the
+  /// steps spent: `byte_steps` per byte read and one per token or group that a byte
+  /// makes a candidate. Stops before a byte when fewer than byte_steps remain, so it
+  /// spends at most the budget and one byte's new candidates (at most max_depth + 1).
+  /// Reads at least one byte when the budget is at least byte_steps; byte_steps 0 reads
+  /// the rest of the line whatever the budget.
+  std::size_t ScanOn(std::size_t budget, std::size_t byte_steps);
+  bool done() const { return at_ == npos; }
+  /// What is left to read: bytes, or while a line too long to read lists every token
+  /// as a candidate, tokens (a step each).
+  std::size_t unread() const { return done() ? 0 : (plain_ ? tokens_.size() : line_.size()) - at_; }
+
+  /// The groups of long tokens (tokens longer than the automaton's depth, sharing their
+  /// first bytes) that the read line holds, known once done(); each is still to be
+  /// expanded into its tokens. GroupSize is the count of tokens ExpandGroup adds to the
+  /// candidates.
+  std::size_t groups() const { return groups_.size(); }
+  std::size_t GroupSize(std::size_t group) const;
+  void ExpandGroup(std::size_t group);
 
   /// The ids of the tokens that may start in the line, each once, in no set order:
   /// every token that starts somewhere in it is among them, and some that do not may
-  /// be as well (the queries tell).
+  /// be as well (the queries tell). The tokens of a group are among them once it is
+  /// expanded.
   const std::vector<std::uint32_t>& candidates() const { return candidates_; }
 
-  /// The first start of token `id` in the line, or npos.
+  /// What a query answers when its search of the line has spent what AllowSearch gave
+  /// it: the same query asked again goes on from where the search stopped.
+  static constexpr std::size_t kPending = npos - 1;
+
+  /// The steps (see FindToken) that the next query's searches may take, and a little
+  /// more (a block of sixteen starts and the comparisons at them), before the query
+  /// answers kPending; the same query asked again after another AllowSearch goes on
+  /// where the search stopped. Unlimited until it is called.
+  void AllowSearch(std::size_t steps);
+
+  /// The first start of token `id` in the line, or npos (or kPending).
   std::size_t First(std::uint32_t id);
 
-  /// The first start of token `id` after `position` (strictly greater), or npos.
+  /// The first start of token `id` after `position` (strictly greater), or npos (or
+  /// kPending).
   std::size_t NextAfter(std::uint32_t id, std::size_t position);
 
-  /// Whether token `id` starts somewhere after `position` (strictly greater).
-  bool StartsAfter(std::uint32_t id, std::size_t position);
+  /// Some start of token `id` after `position` (strictly greater), or npos (or
+  /// kPending).
+  std::size_t AnyStartAfter(std::uint32_t id, std::size_t position);
+
+  /// Whether token `id` starts somewhere after `position` (strictly greater), while
+  /// searches are not limited by AllowSearch.
+  bool StartsAfter(std::uint32_t id, std::size_t position) {
+    return AnyStartAfter(id, position) != npos;
+  }
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -102,7 +152,9 @@ class TokenFinder {
   void MarkSeen(std::uint32_t terminal, std::size_t end);
   void MoveToFront(std::uint32_t terminal);
   void PropagateLastStops();
-  void ScanPlainly();
+  std::size_t ListTokens(std::size_t budget);
+  std::size_t ScanBytes(std::size_t from, std::size_t end);
+  void Finish();
   std::size_t SearchAfter(std::uint32_t id, std::size_t position, std::size_t from);
   std::size_t LastStart(std::uint32_t terminal) const {
     return std::size_t{terminals_[terminal].last_stop} - terminals_[terminal].depth;
@@ -157,9 +209,10 @@ class TokenFinder {
   bool plain_ = false;  // the line was too long to scan: every query is a search
   std::uint32_t epoch_;
   std::uint32_t last_epoch_;
-  std::uint32_t head_ = kNone;             // the deepest outputs met, newest last end first
-  std::vector<std::uint32_t> memo_stamp_;  // per slot: the first start of a long token
-  std::vector<std::size_t> memo_first_;
+  std::uint32_t head_ = kNone;         // the deepest outputs met, newest last end first
+  std::size_t at_ = npos;              // the next byte to read, npos once the line is read
+  std::uint32_t code_ = 0;             // the automaton's code after the bytes read
+  std::vector<std::uint32_t> groups_;  // the terminals of the groups met
 
   // The last searches for a next start, by token id: a search from `from` found `next`,
   // so every position in [from, next) has the same answer. Queries for one token come
@@ -185,6 +238,15 @@ class TokenFinder {
  private:
   std::size_t Find(std::uint32_t id, std::size_t from);
   std::size_t search_work_ = 0;
+  std::size_t search_limit_ = npos;  // search_work_ at which a search stops
+  // A search of the line that stopped: for token `id` from `from`, to go on at `at`.
+  struct Stopped {
+    bool valid = false;
+    std::uint32_t id = 0;
+    std::size_t from = 0;
+    std::size_t at = 0;
+  };
+  Stopped stopped_;
 };
 
 /// The first start of `token` in `text` at or after `from`, or npos: the answer of
@@ -194,5 +256,11 @@ class TokenFinder {
 /// its steps whatever the bytes.
 std::size_t FindToken(std::string_view text, std::string_view token, std::size_t from,
                       std::size_t& work);
+
+/// FindToken, stopping before a block of starts (but the first) once `work` has reached
+/// `limit`: then answers TokenFinder::kPending with `from` set to where the search goes
+/// on.
+std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::size_t& from,
+                            std::size_t& work, std::size_t limit);
 
 }  // namespace check

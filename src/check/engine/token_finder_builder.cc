@@ -441,8 +441,7 @@ void TokenFinder::Builder::SizeScratch() {
   // exactly.
   f_.states_.shrink_to_fit();
   f_.child_byte_.shrink_to_fit();
-  f_.memo_stamp_.assign(f_.group_tokens_.size(), 0);
-  f_.memo_first_.assign(f_.group_tokens_.size(), 0);
+  f_.groups_.reserve(std::min(f_.terminals_.size(), f_.group_tokens_.size()));
   f_.candidates_.reserve(tokens_.size());
 }
 

@@ -9,40 +9,32 @@ bool IsSeparator(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
 
-bool WordShortcut::Accepts(std::string_view line) const {
-  if (line.size() > kLongestLine) {
-    return false;
-  }
-  constexpr std::uint32_t kNone = TokenTable::kNotFound;
-  std::uint32_t before_last = kNone;  // the last two token words, the older first
-  std::uint32_t last = kNone;
+std::string_view WordShortcut::NextWord(std::string_view line, std::size_t& i) {
   const std::size_t size = line.size();
-  std::size_t i = 0;
-  for (int words = 0; words < kMostWords; ++words) {
-    while (i < size && IsSeparator(line[i])) {
-      ++i;
-    }
-    if (i == size) {
-      return false;
-    }
-    const std::size_t start = i;
-    while (i < size && !IsSeparator(line[i])) {
-      ++i;
-    }
-    const std::uint32_t word = lookup_.Find(line.substr(start, i - start));
-    if (word == kNone) {
-      continue;
-    }
-    if (before_last != kNone && (index_.roles(before_last) & EntryIndex::kFirst) &&
-        (index_.roles(last) & EntryIndex::kSecond) && (index_.roles(word) & EntryIndex::kThird)) {
-      const std::uint32_t pair = index_.FindPair(before_last, last);
-      if (pair != EntryIndex::kNone && index_.HasThird(pair, word)) {
-        return true;
-      }
-    }
-    before_last = last;
-    last = word;
+  while (i < size && IsSeparator(line[i])) {
+    ++i;
   }
+  const std::size_t start = i;
+  while (i < size && !IsSeparator(line[i])) {
+    ++i;
+  }
+  return line.substr(start, i - start);
+}
+
+bool WordShortcut::Words::Take(std::uint32_t word, const EntryIndex& index) {
+  constexpr std::uint32_t kNone = TokenTable::kNotFound;
+  if (word == kNone) {
+    return false;  // a word that is no token is passed over
+  }
+  if (before_last != kNone && (index.roles(before_last) & EntryIndex::kFirst) &&
+      (index.roles(last) & EntryIndex::kSecond) && (index.roles(word) & EntryIndex::kThird)) {
+    const std::uint32_t pair = index.FindPair(before_last, last);
+    if (pair != EntryIndex::kNone && index.HasThird(pair, word)) {
+      return true;
+    }
+  }
+  before_last = last;
+  last = word;
   return false;
 }
 

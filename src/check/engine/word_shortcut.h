@@ -32,9 +32,43 @@ class WordShortcut {
 
   /// True when three consecutive token words of `line` are an entry's str1, str2 and
   /// str3; false when that is not so or not known.
-  bool Accepts(std::string_view line) const;
+  bool Accepts(std::string_view line) const {
+    return Accepts(line, [] { return false; });
+  }
+
+  /// Accepts, calling `pay` () before each word is looked up; once it returns true the
+  /// words are left and the answer is false.
+  template <typename Pay>
+  bool Accepts(std::string_view line, Pay pay) const {
+    if (line.size() > kLongestLine) {
+      return false;
+    }
+    Words words;
+    std::size_t i = 0;
+    for (int n = 0; n < kMostWords; ++n) {
+      const std::string_view word = NextWord(line, i);
+      if (word.empty() || pay()) {
+        return false;
+      }
+      if (words.Take(lookup_.Find(word), index_)) {
+        return true;
+      }
+    }
+    return false;
+  }
 
  private:
+  // The last two token words of a line, the older first.
+  struct Words {
+    std::uint32_t before_last = TokenTable::kNotFound;
+    std::uint32_t last = TokenTable::kNotFound;
+    /// Takes the next word (its token, or kNotFound); true when it ends an entry.
+    bool Take(std::uint32_t word, const EntryIndex& index);
+  };
+
+  /// The word of `line` at or after `i` (empty at the end), with `i` moved past it.
+  static std::string_view NextWord(std::string_view line, std::size_t& i);
+
   TokenLookup lookup_;
   const EntryIndex& index_;
 };
