@@ -104,6 +104,8 @@ check::MatcherTuning TuningOf(std::uint8_t byte) {
   tuning.cache_slots = kCacheSlots[byte >> 2 & 3];
   tuning.finder = kFinders[byte >> 4 & 3];
   tuning.plain_slack = kSlacks[byte >> 6];
+  // Mostly built at once; with the usual slack, after the plain chain's first lines.
+  tuning.build_price = byte >> 6 == 0 && (byte & 3) == 1 ? 64 : 0;
   return tuning;
 }
 

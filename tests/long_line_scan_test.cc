@@ -55,8 +55,8 @@ std::string ScanSource(check::ByteSource& source) {
 }
 
 // In a 32-bit process a line of 5 GiB cannot be held: the scan of its file ends there
-// with the line that says so, no exception escapes, and the next file is scanned as ever. (A 64-bit process could
-// hold it; the end-to-end test long_line.py covers that build under a memory limit.)
+// with the line that says so, no exception escapes, and the next file is scanned as ever. (A 64-bit
+// process could hold it; the end-to-end test long_line.py covers that build under a memory limit.)
 TEST(ScanScript, EndsAtALineLongerThanTheAddressSpace) {
   if (sizeof(void*) > 4) {
     GTEST_SKIP() << "needs a 32-bit address space";

@@ -92,6 +92,9 @@ std::vector<check::MatcherTuning> Tunings() {
   shallow.plain_slack = 0;
   tunings[6].cache_slots = 1;
   tunings[6].plain_slack = 100000;
+  for (check::MatcherTuning& tuning : tunings) {
+    tuning.build_price = 0;
+  }
   return tunings;
 }
 const std::vector<check::MatcherTuning> kTunings = Tunings();
@@ -206,15 +209,15 @@ TEST(Matcher, AgreesWithThePlainChainOnRandomInput) {
       entry = {text(kAlphabet, alphabet, 4), text(kAlphabet, alphabet, 4),
                text(kAlphabet, alphabet, 4)};
     }
-    std::vector<check::Matcher> matchers;
+    std::vector<std::unique_ptr<check::Matcher>> matchers;
     for (const check::MatcherTuning& tuning : kTunings) {
-      matchers.push_back(MakeMatcher(list, tuning));
+      matchers.push_back(testing_util::NewMatcher(list, tuning));
     }
     for (int i = 0; i < 100; ++i) {
       std::string line = text(kAlphabet, alphabet, 24);
       bool expected = check::MatchesAnyEntry(line, list);
       for (std::size_t m = 0; m < matchers.size(); ++m) {
-        ASSERT_EQ(matchers[m].Matches(line), expected)
+        ASSERT_EQ(matchers[m]->Matches(line), expected)
             << "round " << round << ", line of " << line.size() << " bytes, tuning " << m;
       }
       matched += expected;
@@ -481,6 +484,47 @@ TEST(Matcher, DecidesARepeatedShortLineOnce) {
               line.size() <= check::DecisionCache::kLineLimit)
         << line;
   }
+}
+
+// The finder is built only once the plain chain has spent on lines what building it
+// costs: a large list whose lines an early entry decides never pays for it, while a
+// script whose lines are dear to the plain chain soon has it. The answers are the plain
+// chain's throughout.
+TEST(Matcher, BuildsItsFinderOnceThePlainChainHasSpentAsMuch) {
+  PictureList list;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string n = std::to_string(i);
+    list.push_back({"f" + n + ";", "s" + n + ";", "t" + n + ";"});
+  }
+  check::Matcher matcher = testing_util::MakeMatcher(list, check::MatcherTuning());
+  for (int i = 0; i < 2000; ++i) {
+    ASSERT_TRUE(matcher.Matches("f0;s0;t0; " + std::to_string(i)));
+  }
+  EXPECT_FALSE(matcher.built());
+  int dear = 0;
+  for (; dear < 1000 && !matcher.built(); ++dear) {
+    ASSERT_FALSE(matcher.Matches("f1999;s1999;t1998; " + std::to_string(dear))) << dear;
+  }
+  EXPECT_TRUE(matcher.built());
+  EXPECT_GT(dear, 1);
+  for (const std::string line : {"f1999;s1999;t1999;", "f7;t7;s7;", "x f5;s5;t5;"}) {
+    EXPECT_EQ(matcher.Matches(line), check::MatchesAnyEntry(line, list)) << line;
+  }
+}
+
+// A line that names its entry as words of its own, as scripts write them, is decided by
+// those words: for less than reading the whole line would cost, even where the plain
+// chain would have to go far down the list.
+TEST(Matcher, DecidesALineByItsWordsForLessThanItsScan) {
+  PictureList list;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string n = std::to_string(10000 + i);  // five digits: no token in another
+    list.push_back({"a" + n, "b" + n, "c" + n});
+  }
+  check::Matcher matcher = testing_util::MakeMatcher(list);
+  const std::string line = "@chara a14999 b14999 c14999 " + std::string(200, 'x');
+  ASSERT_TRUE(matcher.Matches(line));
+  EXPECT_LT(matcher.engine_steps() + matcher.plain_steps(), line.size());
 }
 
 }  // namespace

@@ -71,10 +71,22 @@ std::size_t SaturatingAdd(std::size_t a, std::size_t b) {
                                                          : a + b;
 }
 
+// What building the finder and the word lookup for `tokens` costs, in steps: about two
+// a byte of the tokens and sixteen a token (hashed and placed in the word lookup).
+std::size_t BuildPrice(const TokenTable& tokens);
+
 std::size_t SaturatingMultiply(std::size_t a, std::size_t b) {
   return b != 0 && a > std::numeric_limits<std::size_t>::max() / b
              ? std::numeric_limits<std::size_t>::max()
              : a * b;
+}
+
+std::size_t BuildPrice(const TokenTable& tokens) {
+  std::size_t bytes = 0;
+  for (std::uint32_t id = 0; id < tokens.size(); ++id) {
+    bytes = SaturatingAdd(bytes, tokens[id].size());
+  }
+  return SaturatingAdd(SaturatingMultiply(bytes, 2), SaturatingMultiply(tokens.size(), 16));
 }
 
 }  // namespace
@@ -87,17 +99,41 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
         return std::make_unique<TokenTable>(std::move(builder.tokens_));
       }()),
       index_(std::vector<EntryIndex::EntryIds>(builder.entries_), tokens_->size()),
-      finder_(*tokens_, tuning.finder),
-      words_(*tokens_, index_),
+      finder_tuning_(tuning.finder),
       cache_(tuning.cache_slots),
       walk_ratio_(tuning.walk_ratio),
       plain_(std::move(builder.entries_)),
       slack_(tuning.plain_slack),
-      byte_steps_(finder_.memory_bytes() > kCachedFinder ? kMissSteps : kCachedSteps) {
+      build_price_(tuning.build_price != MatcherTuning::kAuto ? tuning.build_price
+                                                              : BuildPrice(*tokens_)) {
   // Each candidate comes once per line, so these never grow.
   line_.seconds.reserve(index_.role_count(EntryIndex::kSecond));
   line_.thirds.reserve(index_.role_count(EntryIndex::kThird));
   plain_.shrink_to_fit();
+  if (build_price_ == 0) {
+    Build();
+  }
+}
+
+// The finder and the word lookup, which cost about their tokens' bytes to build.
+void Matcher::Build() {
+  finder_ = std::make_unique<TokenFinder>(*tokens_, finder_tuning_);
+  words_ = std::make_unique<WordShortcut>(*tokens_, index_);
+  byte_steps_ = finder_->memory_bytes() > kCachedFinder ? kMissSteps : kCachedSteps;
+}
+
+// Until the plain chain has spent on lines what building the finder and the word lookup
+// would cost, it decides lines alone; then they are built, between two lines. So a
+// list whose lines the plain chain decides cheaply (a large list, a short script) never
+// pays for them, and any other pays for them at most what the plain chain spent before:
+// the whole run costs at most about twice what the plain chain alone would.
+bool Matcher::DecidePlainly() {
+  RunPlainChain(std::numeric_limits<std::size_t>::max());
+  plain_spent_ = SaturatingAdd(plain_spent_, line_.plain_steps);
+  if (plain_spent_ >= build_price_) {
+    Build();
+  }
+  return line_.answer;
 }
 
 bool Matcher::Matches(std::string_view line) {
@@ -124,7 +160,7 @@ void Matcher::Reset(std::string_view line) {
   l.plain_next = 0;
   l.plain_steps = 0;
   l.engine_steps = 0;
-  l.search_seen = finder_.search_work();
+  l.search_seen = finder_ ? finder_->search_work() : 0;
   l.engine_limit = slack_;
   l.seconds.clear();
   l.thirds.clear();
@@ -138,9 +174,12 @@ void Matcher::Reset(std::string_view line) {
 // matches is decided by the plain chain before the scan reads much of it.
 bool Matcher::Decide(std::string_view line) {
   Reset(line);
-  if (line.size() <= WordShortcut::kLongestLine && tokens_->has_lookup()) {
+  if (!finder_) {
+    return DecidePlainly();
+  }
+  if (line.size() <= WordShortcut::kLongestLine) {
     bool decided = false;
-    if (words_.Accepts(line, [this, &decided] { return decided = Charge(kWordSteps); })) {
+    if (words_->Accepts(line, [this, &decided] { return decided = Charge(kWordSteps); })) {
       return true;
     }
     if (decided) {
@@ -150,7 +189,7 @@ bool Matcher::Decide(std::string_view line) {
   if (ScanLine() || SortCandidates()) {
     return line_.answer;
   }
-  for (std::uint32_t token : finder_.candidates()) {
+  for (std::uint32_t token : finder_->candidates()) {
     if ((index_.roles(token) & EntryIndex::kFirst) && MatchesFirst(token)) {
       return line_.answer;
     }
@@ -161,23 +200,23 @@ bool Matcher::Decide(std::string_view line) {
 // The line in parts, each charged before it is read, then each group of long tokens
 // charged before it is expanded. True when the line is decided meanwhile.
 bool Matcher::ScanLine() {
-  finder_.Start(line_.text);
-  while (!finder_.done()) {
-    const std::size_t part =
-        std::min(kScanPart,
-                 SaturatingAdd(SaturatingMultiply(finder_.unread(), byte_steps_), kPartCandidates));
+  finder_->Start(line_.text);
+  while (!finder_->done()) {
+    const std::size_t part = std::min(
+        kScanPart,
+        SaturatingAdd(SaturatingMultiply(finder_->unread(), byte_steps_), kPartCandidates));
     if (Charge(part)) {
       return true;
     }
     // What the part did not spend goes back; a byte's candidates may go a little over.
-    const std::size_t spent = finder_.ScanOn(part, byte_steps_);
+    const std::size_t spent = finder_->ScanOn(part, byte_steps_);
     line_.engine_steps = line_.engine_steps - part + spent;
   }
-  for (std::size_t g = 0; g < finder_.groups(); ++g) {
-    if (Charge(finder_.GroupSize(g))) {
+  for (std::size_t g = 0; g < finder_->groups(); ++g) {
+    if (Charge(finder_->GroupSize(g))) {
       return true;
     }
-    finder_.ExpandGroup(g);
+    finder_->ExpandGroup(g);
   }
   return false;
 }
@@ -185,7 +224,7 @@ bool Matcher::ScanLine() {
 // The candidates for the second and third fields. True when the line is decided: by
 // the plain chain, or because no entry can match.
 bool Matcher::SortCandidates() {
-  const std::vector<std::uint32_t>& candidates = finder_.candidates();
+  const std::vector<std::uint32_t>& candidates = finder_->candidates();
   if (Charge(candidates.size())) {
     return true;
   }
@@ -214,7 +253,7 @@ bool Matcher::SortCandidates() {
 // the verdict); the steps are then never taken.
 bool Matcher::Charge(std::size_t steps) {
   Line& l = line_;
-  const std::size_t searched = finder_.search_work();
+  const std::size_t searched = finder_ ? finder_->search_work() : 0;
   l.engine_steps = SaturatingAdd(l.engine_steps, searched - l.search_seen);
   l.search_seen = searched;
   const std::size_t due = SaturatingAdd(l.engine_steps, steps);
@@ -233,8 +272,9 @@ template <typename Query>
 bool Matcher::Ask(Query query, std::size_t& answer) {
   for (;;) {
     const Line& l = line_;
-    const std::size_t taken = l.engine_steps + (finder_.search_work() - l.search_seen);
-    finder_.AllowSearch(std::max(l.engine_limit > taken ? l.engine_limit - taken : 0, kSearchPart));
+    const std::size_t taken = l.engine_steps + (finder_->search_work() - l.search_seen);
+    finder_->AllowSearch(
+        std::max(l.engine_limit > taken ? l.engine_limit - taken : 0, kSearchPart));
     answer = query();
     if (answer != TokenFinder::kPending) {
       return false;
@@ -310,7 +350,7 @@ bool Matcher::AnyMember(EntryIndex::Range range, const std::vector<std::uint32_t
 // str2 and str3. True when the line is decided.
 bool Matcher::MatchesFirst(std::uint32_t first) {
   std::size_t p = 0;
-  if (Charge(1) || Ask([this, first] { return finder_.First(first); }, p)) {
+  if (Charge(1) || Ask([this, first] { return finder_->First(first); }, p)) {
     return true;
   }
   if (p == TokenFinder::npos) {
@@ -327,7 +367,7 @@ bool Matcher::MatchesFirst(std::uint32_t first) {
 bool Matcher::MatchesPair(std::uint32_t pair, std::uint32_t second, std::size_t first_start) {
   std::size_t q = 0;
   if (Charge(1) ||
-      Ask([this, second, first_start] { return finder_.NextAfter(second, first_start); }, q)) {
+      Ask([this, second, first_start] { return finder_->NextAfter(second, first_start); }, q)) {
     return true;
   }
   if (q == TokenFinder::npos) {
@@ -341,7 +381,8 @@ bool Matcher::MatchesPair(std::uint32_t pair, std::uint32_t second, std::size_t 
       },
       [this, q](std::uint32_t, std::uint32_t third) {
         std::size_t start = 0;
-        if (Ask([this, third, q] { return finder_.AnyStartAfter(third, q); }, start) || Charge(0)) {
+        if (Ask([this, third, q] { return finder_->AnyStartAfter(third, q); }, start) ||
+            Charge(0)) {
           return true;
         }
         line_.answer = start != TokenFinder::npos;

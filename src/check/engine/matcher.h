@@ -44,6 +44,11 @@ struct MatcherTuning {
   /// scan) that the engine's count on a line may be ahead of the plain chain's before
   /// the plain chain is given as many.
   std::size_t plain_slack = 64;
+  /// The plain chain's steps on lines, all told, after which the finder and the word
+  /// lookup are built; until then it decides lines alone. kAuto: about what building
+  /// them costs. 0 builds them with the matcher.
+  std::size_t build_price = kAuto;
+  static constexpr std::size_t kAuto = ~std::size_t{0};
 };
 
 /// Decides lines against one list, built once before the scan. Gives exactly the
@@ -84,7 +89,8 @@ class Matcher final : public LineDecision {
   };
 
   explicit Matcher(Builder&& builder, const MatcherTuning& tuning = MatcherTuning());
-  Matcher(Matcher&&) = default;
+  // Not movable: the word shortcut refers to the index inside the matcher.
+  Matcher(Matcher&&) = delete;
   Matcher(const Matcher&) = delete;
   Matcher& operator=(const Matcher&) = delete;
 
@@ -101,6 +107,10 @@ class Matcher final : public LineDecision {
   /// chain's.
   std::size_t engine_steps() const { return line_.engine_steps; }
   std::size_t plain_steps() const { return line_.plain_steps; }
+
+  /// Whether the finder and the word lookup are built: from the start with a build
+  /// price of 0, otherwise once the plain chain has spent as much on lines before.
+  bool built() const { return finder_ != nullptr; }
 
  private:
   // What one line's decision holds, all of it set for each line by Reset.
@@ -123,6 +133,8 @@ class Matcher final : public LineDecision {
     bool answer = false;  // the verdict, once a step says the line is decided
   };
 
+  void Build();
+  bool DecidePlainly();
   void Reset(std::string_view line);
   bool Decide(std::string_view line);
   bool ScanLine();
@@ -141,16 +153,21 @@ class Matcher final : public LineDecision {
   // On the heap, so that the finder's reference to it survives a move of the matcher.
   std::unique_ptr<const TokenTable> tokens_;
   EntryIndex index_;
-  TokenFinder finder_;
-  WordShortcut words_;
+  // Built once the plain chain has spent what they cost (see DecidePlainly).
+  FinderTuning finder_tuning_;
+  std::unique_ptr<TokenFinder> finder_;
+  std::unique_ptr<WordShortcut> words_;
   DecisionCache cache_;
   std::uint32_t walk_ratio_;
 
   // The entries in list order, for the plain chain.
   std::vector<EntryIndex::EntryIds> plain_;
   std::size_t slack_;
+  // What building the finder costs, and what the plain chain has spent on lines before.
+  std::size_t build_price_;
+  std::size_t plain_spent_ = 0;
   // A byte of a scan, in steps: more where the automaton is beyond the caches.
-  std::size_t byte_steps_;
+  std::size_t byte_steps_ = 0;
   Line line_;
 };
 
