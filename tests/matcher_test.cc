@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -510,6 +512,20 @@ TEST(Matcher, BuildsItsFinderOnceThePlainChainHasSpentAsMuch) {
   for (const std::string line : {"f1999;s1999;t1999;", "f7;t7;s7;", "x f5;s5;t5;"}) {
     EXPECT_EQ(matcher.Matches(line), check::MatchesAnyEntry(line, list)) << line;
   }
+  // One line dear enough pays for it by itself: the finder is built in its middle.
+  std::string every_first = "s1;t1;";
+  for (int i = 0; i < 2000; ++i) {
+    every_first += "f" + std::to_string(i) + ";";
+  }
+  check::Matcher once = testing_util::MakeMatcher(list, check::MatcherTuning());
+  EXPECT_FALSE(once.Matches(every_first));
+  EXPECT_TRUE(once.built());
+  check::MatcherTuning never;
+  never.build_price = std::numeric_limits<std::size_t>::max() - 1;
+  check::Matcher plain = testing_util::MakeMatcher(list, never);
+  EXPECT_FALSE(plain.Matches(every_first));
+  EXPECT_FALSE(plain.built());
+  EXPECT_LT(once.engine_steps() + once.plain_steps(), plain.plain_steps() / 2);
 }
 
 // A line that names its entry as words of its own, as scripts write them, is decided by

@@ -120,20 +120,23 @@ void Matcher::Build() {
   finder_ = std::make_unique<TokenFinder>(*tokens_, finder_tuning_);
   words_ = std::make_unique<WordShortcut>(*tokens_, index_);
   byte_steps_ = finder_->memory_bytes() > kCachedFinder ? kMissSteps : kCachedSteps;
+  line_.search_seen = finder_->search_work();
 }
 
-// Until the plain chain has spent on lines what building the finder and the word lookup
-// would cost, it decides lines alone; then they are built, between two lines. So a
-// list whose lines the plain chain decides cheaply (a large list, a short script) never
-// pays for them, and any other pays for them at most what the plain chain spent before:
-// the whole run costs at most about twice what the plain chain alone would.
+// Until the plain chain has spent on lines, all told, what building the finder and the
+// word lookup would cost, it decides lines alone; once it has, they are built, also in
+// the middle of a line, which the engine then takes up beside the plain chain where it
+// stopped. So a list whose lines the plain chain decides cheaply (a large list, a short
+// script) never pays for them, and any other pays for them at most what the plain chain
+// spent before. True when the line is decided (answer holds the verdict).
 bool Matcher::DecidePlainly() {
-  RunPlainChain(std::numeric_limits<std::size_t>::max());
+  const std::size_t left = build_price_ - plain_spent_;  // the price is not yet paid
+  const bool decided = RunPlainChain(left);
   plain_spent_ = SaturatingAdd(plain_spent_, line_.plain_steps);
   if (plain_spent_ >= build_price_) {
     Build();
   }
-  return line_.answer;
+  return decided;
 }
 
 bool Matcher::Matches(std::string_view line) {
@@ -174,8 +177,8 @@ void Matcher::Reset(std::string_view line) {
 // matches is decided by the plain chain before the scan reads much of it.
 bool Matcher::Decide(std::string_view line) {
   Reset(line);
-  if (!finder_) {
-    return DecidePlainly();
+  if (!finder_ && DecidePlainly()) {
+    return line_.answer;
   }
   if (line.size() <= WordShortcut::kLongestLine) {
     bool decided = false;
