@@ -104,8 +104,8 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
       walk_ratio_(tuning.walk_ratio),
       plain_(std::move(builder.entries_)),
       slack_(tuning.plain_slack),
-      build_price_(tuning.build_price != MatcherTuning::kAuto ? tuning.build_price
-                                                              : BuildPrice(*tokens_)) {
+      build_price_(tuning.build_price != MatcherTuning::kBuildCost ? tuning.build_price
+                                                                   : BuildPrice(*tokens_)) {
   // Each candidate comes once per line, so these never grow.
   line_.seconds.reserve(index_.role_count(EntryIndex::kSecond));
   line_.thirds.reserve(index_.role_count(EntryIndex::kThird));

@@ -45,10 +45,10 @@ struct MatcherTuning {
   /// the plain chain is given as many.
   std::size_t plain_slack = 64;
   /// The plain chain's steps on lines, all told, after which the finder and the word
-  /// lookup are built; until then it decides lines alone. kAuto: about what building
+  /// lookup are built; until then it decides lines alone. kBuildCost: about what building
   /// them costs. 0 builds them with the matcher.
-  std::size_t build_price = kAuto;
-  static constexpr std::size_t kAuto = ~std::size_t{0};
+  std::size_t build_price = kBuildCost;
+  static constexpr std::size_t kBuildCost = ~std::size_t{0};
 };
 
 /// Decides lines against one list, built once before the scan. Gives exactly the
