@@ -71,22 +71,17 @@ std::size_t SaturatingAdd(std::size_t a, std::size_t b) {
                                                          : a + b;
 }
 
-// What building the finder and the word lookup for `tokens` costs, in steps: about two
-// a byte of the tokens and sixteen a token (hashed and placed in the word lookup).
-std::size_t BuildPrice(const TokenTable& tokens);
-
 std::size_t SaturatingMultiply(std::size_t a, std::size_t b) {
   return b != 0 && a > std::numeric_limits<std::size_t>::max() / b
              ? std::numeric_limits<std::size_t>::max()
              : a * b;
 }
 
+// What building the finder and the word lookup for `tokens` costs, in steps: about two
+// a byte of the tokens and sixteen a token (hashed and placed in the word lookup).
 std::size_t BuildPrice(const TokenTable& tokens) {
-  std::size_t bytes = 0;
-  for (std::uint32_t id = 0; id < tokens.size(); ++id) {
-    bytes = SaturatingAdd(bytes, tokens[id].size());
-  }
-  return SaturatingAdd(SaturatingMultiply(bytes, 2), SaturatingMultiply(tokens.size(), 16));
+  return SaturatingAdd(SaturatingMultiply(tokens.byte_count(), 2),
+                       SaturatingMultiply(tokens.size(), 16));
 }
 
 }  // namespace
