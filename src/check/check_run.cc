@@ -1,5 +1,6 @@
 #include "check/check_run.h"
 
+#include <cstddef>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -114,7 +115,11 @@ std::unique_ptr<LineDecision> LoadMatcher(TextReader& list) {
   // The table of entries is never held whole: each entry goes into the matcher's index
   // as it is read.
   Matcher::Builder entries;
-  ReadEntries(list, [&entries](const StringList& entry) { entries.Add(entry); });
+  ListReader reader(list);
+  ListReader::Batch tokens;
+  while (const std::size_t count = reader.Next(tokens)) {
+    entries.Add(tokens, count);
+  }
   return std::make_unique<Matcher>(std::move(entries));
 }
 

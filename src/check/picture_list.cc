@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "check/byte_search.h"
+
 namespace check {
 
 namespace {
@@ -18,6 +20,24 @@ std::size_t FindFirst(std::string_view bytes, std::size_t from, bool whitespace)
     ++from;
   }
   return from;
+}
+
+// Where the first whitespace byte of `bytes` from `from` on stands; the size when none
+// does. Tokens are short, so most end within the first block.
+std::size_t FindWhitespace(std::string_view bytes, std::size_t from) {
+  using byte_search::Block;
+  using byte_search::kBlockSize;
+  for (; from + kBlockSize <= bytes.size(); from += kBlockSize) {
+    Block block;
+    byte_search::Load(bytes.data() + from, block);
+    // Tab to CR are 9 to 13: one unsigned comparison takes all five.
+    const byte_search::Lanes hits = (block - static_cast<unsigned char>('\t') <= 4) |
+                                    (block == static_cast<unsigned char>(' '));
+    if (byte_search::Any(hits)) {
+      return from + byte_search::FirstLane(hits);
+    }
+  }
+  return FindFirst(bytes, from, true);
 }
 
 }  // namespace
@@ -68,6 +88,65 @@ PictureList LoadList(TextReader& text) {
   PictureList list;
   ReadEntries(text, [&list](const StringList& entry) { list.push_back(entry); });
   return list;
+}
+
+// Entries whose tokens all lie in the chunk are views into it. At the chunk's end the
+// batch is handed out if it holds a complete entry: the tokens after it are read again
+// by the next call, so only an entry that the boundary itself cuts is ever copied.
+std::size_t ListReader::Next(Batch& tokens) {
+  std::size_t count = 0;
+  std::size_t entries_end = 0;  // where the batch's last complete entry ends in `bytes`
+  std::string_view bytes = text_.Available();
+  std::size_t pos = 0;
+  while (count < 3 * kBatch) {
+    pos = FindFirst(bytes, pos, false);
+    const std::size_t end = FindWhitespace(bytes, pos);
+    if (end < bytes.size()) {
+      tokens[count++] = bytes.substr(pos, end - pos);
+      pos = end;
+    } else if (count >= 3 || bytes.empty()) {
+      break;
+    } else {
+      Hold(tokens, count);
+      if (pos == end) {
+        text_.Skip(bytes.size());
+        bytes = text_.Available();
+        pos = 0;
+        continue;
+      }
+      ReadCut(bytes, pos, count);
+      tokens[count] = held_[count];
+      ++count;
+    }
+    if (count % 3 == 0) {
+      entries_end = pos;
+    }
+  }
+  text_.Skip(entries_end);
+  return count / 3;
+}
+
+// The batch's tokens so far, all of one entry, into the reader's own copies.
+void ListReader::Hold(Batch& tokens, std::size_t count) {
+  for (std::size_t field = 0; field < count; ++field) {
+    if (tokens[field].data() != held_[field].data()) {
+      held_[field].assign(tokens[field].data(), tokens[field].size());
+      tokens[field] = held_[field];
+    }
+  }
+}
+
+// The token from `pos` to the end of `bytes`, and on in the next chunks, into
+// held_[field]; `bytes` and `pos` then stand after it.
+void ListReader::ReadCut(std::string_view& bytes, std::size_t& pos, std::size_t field) {
+  std::string& token = held_[field];
+  token.assign(bytes.data() + pos, bytes.size() - pos);
+  do {
+    text_.Skip(bytes.size());
+    bytes = text_.Available();
+    pos = FindWhitespace(bytes, 0);
+    token.append(bytes.data(), pos);
+  } while (pos == bytes.size() && !bytes.empty());
 }
 
 }  // namespace check

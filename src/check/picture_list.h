@@ -2,7 +2,9 @@
 // taken in threes, one entry per complete group.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/text_reader.h"
@@ -48,5 +50,33 @@ void ReadEntries(TextReader& text, Take&& take) {
 
 /// Reads the whole list text into a table, as ReadEntries does.
 PictureList LoadList(TextReader& text);
+
+/// Reads the entries of a list text, the same ones as ReadEntries in the same order,
+/// a batch at a time and without copying the tokens that lie whole within one chunk
+/// of the text: those are views into it. The tokens of an entry that a chunk boundary
+/// cuts (the cut token, and the ones of its entry before it) are copied into the
+/// reader, whatever their length.
+class ListReader {
+ public:
+  /// The most entries one Next gives.
+  static constexpr std::size_t kBatch = 8;
+  using Batch = std::string_view[3 * kBatch];
+
+  explicit ListReader(TextReader& text) : text_(text) {}
+
+  /// Reads the next complete entries, at least one and at most kBatch, into `tokens`,
+  /// three an entry in field order, and returns how many. Returns 0 once the text holds
+  /// no further complete entry, and from then on: a last group of one or two tokens is
+  /// dropped. The views are valid until the next call or the reader's end.
+  std::size_t Next(Batch& tokens);
+
+ private:
+  void Hold(Batch& tokens, std::size_t count);
+  void ReadCut(std::string_view& bytes, std::size_t& pos, std::size_t field);
+
+  TextReader& text_;
+  // The copies of an entry's tokens around a chunk boundary, by field.
+  std::string held_[3];
+};
 
 }  // namespace check

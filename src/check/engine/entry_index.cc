@@ -87,10 +87,24 @@ std::uint32_t Bisect(const std::vector<std::uint32_t>& ids, EntryIndex::Range ra
 }  // namespace
 
 EntryIndex::EntryIndex(std::vector<EntryIds>&& entries, std::uint32_t token_count)
+    : EntryIndex(token_count) {
+  std::vector<Key> keys = GroupByFirst(entries);
+  std::vector<EntryIds>().swap(entries);
+  Index(keys);
+}
+
+EntryIndex::EntryIndex(const std::vector<EntryIds>& entries, std::uint32_t token_count)
+    : EntryIndex(token_count) {
+  std::vector<Key> keys = GroupByFirst(entries);
+  Index(keys);
+}
+
+EntryIndex::EntryIndex(std::uint32_t token_count)
     : roles_(token_count, 0),
       pair_begin_(std::size_t{token_count} + 1, 0),
-      third_bits_(BitWidth(token_count == 0 ? 0 : token_count - 1)) {
-  std::vector<Key> keys = GroupByFirst(std::move(entries));
+      third_bits_(BitWidth(token_count == 0 ? 0 : token_count - 1)) {}
+
+void EntryIndex::Index(std::vector<Key>& keys) {
   SortEachGroup(keys);
   const std::size_t pairs = DropRepeats(keys);
   BuildLists(keys, pairs);
@@ -100,7 +114,7 @@ EntryIndex::EntryIndex(std::vector<EntryIds>&& entries, std::uint32_t token_coun
 // The entries' pairs as keys, grouped by first token in the order of its id: first
 // token t's keys are [pair_begin_[t], pair_begin_[t + 1]) for now. The entries are
 // moved only when they do not come in that order already.
-std::vector<EntryIndex::Key> EntryIndex::GroupByFirst(std::vector<EntryIds>&& entries) {
+std::vector<EntryIndex::Key> EntryIndex::GroupByFirst(const std::vector<EntryIds>& entries) {
   bool grouped = true;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     ++pair_begin_[std::size_t{entries[i].first} + 1];
@@ -121,7 +135,6 @@ std::vector<EntryIndex::Key> EntryIndex::GroupByFirst(std::vector<EntryIds>&& en
     std::copy_backward(pair_begin_.begin(), pair_begin_.end() - 1, pair_begin_.end());
     pair_begin_[0] = 0;
   }
-  std::vector<EntryIds>().swap(entries);
   if (grouped) {
     std::partial_sum(pair_begin_.begin(), pair_begin_.end(), pair_begin_.begin());
   }

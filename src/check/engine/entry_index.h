@@ -46,6 +46,9 @@ class EntryIndex {
   /// holds each character's entries together gives them.
   EntryIndex(std::vector<EntryIds>&& entries, std::uint32_t token_count);
 
+  /// Indexes `entries` as above, leaving the vector to the caller.
+  EntryIndex(const std::vector<EntryIds>& entries, std::uint32_t token_count);
+
   /// The Role bits of `token`; 0 for a token in no entry.
   std::uint8_t roles(std::uint32_t token) const { return roles_[token]; }
 
@@ -88,8 +91,10 @@ class EntryIndex {
     return static_cast<std::uint32_t>(key & ((Key{1} << third_bits_) - 1));
   }
 
-  // The steps of the constructor, in order.
-  std::vector<Key> GroupByFirst(std::vector<EntryIds>&& entries);
+  // The steps of the constructors, in order.
+  explicit EntryIndex(std::uint32_t token_count);
+  void Index(std::vector<Key>& keys);
+  std::vector<Key> GroupByFirst(const std::vector<EntryIds>& entries);
   void SortEachGroup(std::vector<Key>& keys) const;
   std::size_t DropRepeats(std::vector<Key>& keys);
   void BuildLists(const std::vector<Key>& keys, std::size_t pairs);

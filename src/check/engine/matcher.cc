@@ -30,11 +30,60 @@ bool MatchesAnyEntry(std::string_view line, const PictureList& list) {
 }
 
 void Matcher::Builder::Add(const StringList& entry) {
-  // The three at once: their lookups overlap.
   const std::string_view tokens[] = {entry.str1, entry.str2, entry.str3};
-  std::uint32_t ids[3];
-  tokens_.Intern(tokens, 3, ids);
-  entries_.push_back({ids[0], ids[1], ids[2]});
+  Add(tokens, 1);
+}
+
+void Matcher::Builder::Add(const std::string_view* tokens, std::size_t count) {
+  for (std::size_t begin = 0; begin < count; begin += kGroup) {
+    AddGroup(tokens + 3 * begin, std::min(kGroup, count - begin));
+  }
+}
+
+// A list keeps a character's entries together, so a field often holds the token it
+// held in the entry before: that one needs no lookup. The others are looked up at once,
+// so that the table's slots for them come from memory together.
+void Matcher::Builder::AddGroup(const std::string_view* tokens, std::size_t count) {
+  constexpr std::uint32_t kSame = 0xFFFFFFFFu;
+  std::string_view fresh[3 * kGroup];
+  std::uint32_t fresh_ids[3 * kGroup];
+  std::uint32_t from[3 * kGroup];  // the place in fresh, or kSame
+  std::uint32_t fresh_count = 0;
+  for (std::size_t i = 0; i < 3 * count; ++i) {
+    if (SameAsBefore(tokens, i)) {
+      from[i] = kSame;
+    } else {
+      from[i] = fresh_count;
+      fresh[fresh_count++] = tokens[i];
+    }
+  }
+  tokens_.Intern(fresh, fresh_count, fresh_ids);
+  for (std::size_t k = 0; k < count; ++k) {
+    const EntryIndex::EntryIds* before = entries_.empty() ? nullptr : &entries_.back();
+    std::uint32_t ids[3];
+    for (std::size_t field = 0; field < 3; ++field) {
+      const std::uint32_t place = from[3 * k + field];
+      ids[field] = place != kSame ? fresh_ids[place]
+                   : field == 0   ? before->first
+                   : field == 1   ? before->second
+                                  : before->third;
+    }
+    entries_.push_back({ids[0], ids[1], ids[2]});
+  }
+}
+
+// Whether tokens[i] is the token its field held in the entry before, in this group or
+// the last one added.
+bool Matcher::Builder::SameAsBefore(const std::string_view* tokens, std::size_t i) const {
+  if (i >= 3) {
+    return tokens[i] == tokens[i - 3];
+  }
+  if (entries_.empty()) {
+    return false;
+  }
+  const EntryIndex::EntryIds& before = entries_.back();
+  const std::uint32_t id = i == 0 ? before.first : i == 1 ? before.second : before.third;
+  return tokens_[id] == tokens[i];
 }
 
 namespace {
@@ -93,7 +142,7 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
         builder.tokens_.Compact();
         return std::make_unique<TokenTable>(std::move(builder.tokens_));
       }()),
-      index_(std::vector<EntryIndex::EntryIds>(builder.entries_), tokens_->size()),
+      index_(builder.entries_, tokens_->size()),
       finder_tuning_(tuning.finder),
       cache_(tuning.cache_slots),
       walk_ratio_(tuning.walk_ratio),

@@ -82,8 +82,17 @@ class Matcher final : public LineDecision {
     /// empty (an empty token starts at every position of a line, its end included).
     void Add(const StringList& entry);
 
+    /// Adds `count` entries, three consecutive tokens of `tokens` each in field order, as
+    /// a ListReader batch holds them: as Add on each in order, but quicker, since the
+    /// lookups of their tokens overlap. The tokens need not outlive the call.
+    void Add(const std::string_view* tokens, std::size_t count);
+
    private:
     friend class Matcher;
+    static constexpr std::size_t kGroup = 8;
+    void AddGroup(const std::string_view* tokens, std::size_t count);
+    bool SameAsBefore(const std::string_view* tokens, std::size_t i) const;
+
     TokenTable tokens_;
     std::vector<EntryIndex::EntryIds> entries_;
   };

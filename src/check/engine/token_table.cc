@@ -145,28 +145,17 @@ void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::
     const std::size_t n = std::min(kGroup, count - begin);
     Reserve(n);
     // All hashes first and their slots asked for, so that the slots of a large table
-    // come from memory together rather than one after another. A list keeps a
-    // character's entries together, so a place in the group often holds the token it
-    // held the time before: that one needs no lookup at all.
+    // come from memory together rather than one after another.
     std::uint32_t hashes[kGroup];
-    bool known[kGroup];
     const bool keyed = keyed_;
     for (std::size_t i = 0; i < n; ++i) {
-      const std::string_view token = tokens[begin + i];
-      known[i] = recent_[i] != kFree && (*this)[recent_[i] - 1] == token;
-      if (known[i]) {
-        continue;
-      }
-      hashes[i] = Hash(token);
+      hashes[i] = Hash(tokens[begin + i]);
       __builtin_prefetch(&slots_[hashes[i] & (slots_.size() - 1)]);
     }
     for (std::size_t i = 0; i < n; ++i) {
-      if (!known[i]) {
-        // A turn to the keyed hash within the group leaves the hashes above stale.
-        const std::string_view token = tokens[begin + i];
-        recent_[i] = Insert(token, keyed_ == keyed ? hashes[i] : Hash(token)) + 1;
-      }
-      ids[begin + i] = recent_[i] - 1;
+      // A turn to the keyed hash within the group leaves the hashes above stale.
+      const std::string_view token = tokens[begin + i];
+      ids[begin + i] = Insert(token, keyed_ == keyed ? hashes[i] : Hash(token));
     }
   }
 }

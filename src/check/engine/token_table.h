@@ -124,9 +124,6 @@ class TokenTable {
   std::vector<std::uint32_t> starts_{0};
   std::vector<std::size_t> wide_starts_;
   std::vector<Slot> slots_;  // open addressing by the token's hash
-  // The id + 1 last given at each place of a group of Intern(tokens, count, ids); 0:
-  // none yet.
-  std::uint32_t recent_[kGroup] = {};
 };
 
 /// The ids of a complete table's tokens by their bytes, for lookups once the table has
