@@ -53,6 +53,22 @@ TEST(ByteSearch, AgreesWithPlainSearches) {
   }
 }
 
+TEST(ByteSearch, LaneBitsTellEachLane) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 2000; ++round) {
+    // Each lane alone first, then random sets of lanes.
+    const std::uint32_t want =
+        round < 16 ? std::uint32_t{1} << round : std::uniform_int_distribution<>(0, 0xFFFF)(random);
+    char bytes[bs::kBlockSize];
+    for (std::size_t lane = 0; lane < bs::kBlockSize; ++lane) {
+      bytes[lane] = (want >> lane & 1) != 0 ? 'x' : '\x80';
+    }
+    bs::Lanes hits;
+    bs::Equal(bytes, 'x', hits);
+    ASSERT_EQ(bs::LaneBits(hits), want) << round;
+  }
+}
+
 TEST(ByteSearch, CountsPastTheByteWideCounters) {
   // 255 blocks fill the lane counters; more must not wrap them.
   for (std::size_t size : {std::size_t{255 * 16}, std::size_t{255 * 16 + 1}, std::size_t{100000}}) {

@@ -78,6 +78,25 @@ inline std::size_t LastLane(const Lanes& lanes) {
   return lane;
 }
 
+/// The set lanes of `lanes` as the bits of a number, lane 0 the lowest bit.
+inline std::uint32_t LaneBits(const Lanes& lanes) {
+  if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+    // The low bit of each of eight bytes, gathered into the top byte by one
+    // multiplication: byte i's bit lands on bit 56 + i, and no two products overlap.
+    constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
+    constexpr std::uint64_t kGather = 0x0102040810204080ull;
+    std::uint64_t words[2];
+    std::memcpy(words, &lanes, sizeof words);
+    return static_cast<std::uint32_t>((words[0] & kLowBits) * kGather >> 56) |
+           static_cast<std::uint32_t>((words[1] & kLowBits) * kGather >> 56) << 8;
+  }
+  std::uint32_t bits = 0;
+  for (std::size_t lane = 0; lane < kBlockSize; ++lane) {
+    bits |= static_cast<std::uint32_t>(lanes[lane] != 0) << lane;
+  }
+  return bits;
+}
+
 /// The first position of `byte` in `text` at or after `from`, or npos.
 inline std::size_t Find(std::string_view text, char byte, std::size_t from = 0) {
   const char* const data = text.data();

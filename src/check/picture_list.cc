@@ -1,5 +1,6 @@
 #include "check/picture_list.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -22,22 +23,60 @@ std::size_t FindFirst(std::string_view bytes, std::size_t from, bool whitespace)
   return from;
 }
 
-// Where the first whitespace byte of `bytes` from `from` on stands; the size when none
-// does. Tokens are short, so most end within the first block.
-std::size_t FindWhitespace(std::string_view bytes, std::size_t from) {
-  using byte_search::Block;
+// The whitespace bytes of one chunk as bits, a block of sixteen bytes at a time, so
+// that finding where a token ends and where the next one starts costs a few
+// instructions each: the tokens of a list are short.
+class WhitespaceBits {
+ public:
+  explicit WhitespaceBits(std::string_view bytes) : bytes_(bytes) { LoadBlock(0); }
+
+  // Where the first byte from `from` on stands that is whitespace (or is not, when
+  // `whitespace` is false); the size when none does.
+  std::size_t Find(std::size_t from, bool whitespace) {
+    if (from >= block_ + byte_search::kBlockSize) {
+      LoadBlock(from - from % byte_search::kBlockSize);
+    }
+    for (;;) {
+      const std::uint32_t wanted = whitespace ? bits_ : ~bits_;
+      const std::uint32_t hits = wanted >> (from - block_) << (from - block_);
+      if ((hits & 0xFFFF) != 0) {
+        return std::min(block_ + __builtin_ctz(hits), bytes_.size());
+      }
+      if (block_ + byte_search::kBlockSize >= bytes_.size()) {
+        return bytes_.size();
+      }
+      LoadBlock(block_ + byte_search::kBlockSize);
+      from = block_;
+    }
+  }
+
+ private:
+  void LoadBlock(std::size_t at);
+
+  std::string_view bytes_;
+  std::size_t block_ = 0;   // where the block starts
+  std::uint32_t bits_ = 0;  // bit i: whether byte block_ + i is whitespace
+};
+
+// The block at `at`. Past the end of the chunk every byte counts as whitespace, so that
+// no token starts there and one that reaches the end ends there; the bytes there are
+// never read.
+void WhitespaceBits::LoadBlock(std::size_t at) {
   using byte_search::kBlockSize;
-  for (; from + kBlockSize <= bytes.size(); from += kBlockSize) {
-    Block block;
-    byte_search::Load(bytes.data() + from, block);
+  block_ = at;
+  if (at + kBlockSize <= bytes_.size()) {
+    byte_search::Block block;
+    byte_search::Load(bytes_.data() + at, block);
     // Tab to CR are 9 to 13: one unsigned comparison takes all five.
     const byte_search::Lanes hits = (block - static_cast<unsigned char>('\t') <= 4) |
                                     (block == static_cast<unsigned char>(' '));
-    if (byte_search::Any(hits)) {
-      return from + byte_search::FirstLane(hits);
-    }
+    bits_ = byte_search::LaneBits(hits);
+    return;
   }
-  return FindFirst(bytes, from, true);
+  bits_ = 0xFFFF;
+  for (std::size_t i = 0; at + i < bytes_.size(); ++i) {
+    bits_ &= ~(static_cast<std::uint32_t>(!IsListWhitespace(bytes_[at + i])) << i);
+  }
 }
 
 }  // namespace
@@ -97,10 +136,11 @@ std::size_t ListReader::Next(Batch& tokens) {
   std::size_t count = 0;
   std::size_t entries_end = 0;  // where the batch's last complete entry ends in `bytes`
   std::string_view bytes = text_.Available();
+  WhitespaceBits whitespace(bytes);
   std::size_t pos = 0;
   while (count < 3 * kBatch) {
-    pos = FindFirst(bytes, pos, false);
-    const std::size_t end = FindWhitespace(bytes, pos);
+    pos = whitespace.Find(pos, false);
+    const std::size_t end = whitespace.Find(pos, true);
     if (end < bytes.size()) {
       tokens[count++] = bytes.substr(pos, end - pos);
       pos = end;
@@ -111,10 +151,12 @@ std::size_t ListReader::Next(Batch& tokens) {
       if (pos == end) {
         text_.Skip(bytes.size());
         bytes = text_.Available();
+        whitespace = WhitespaceBits(bytes);
         pos = 0;
         continue;
       }
       ReadCut(bytes, pos, count);
+      whitespace = WhitespaceBits(bytes);
       tokens[count] = held_[count];
       ++count;
     }
@@ -144,7 +186,7 @@ void ListReader::ReadCut(std::string_view& bytes, std::size_t& pos, std::size_t 
   do {
     text_.Skip(bytes.size());
     bytes = text_.Available();
-    pos = FindWhitespace(bytes, 0);
+    pos = WhitespaceBits(bytes).Find(0, true);
     token.append(bytes.data(), pos);
   } while (pos == bytes.size() && !bytes.empty());
 }
