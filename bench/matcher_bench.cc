@@ -20,6 +20,7 @@
 
 #include "check/engine/matcher.h"
 #include "check/marker_encoding.h"
+#include "check/check_run.h"
 #include "check/picture_list.h"
 #include "check/script_scan.h"
 #include "check/text_reader.h"
@@ -204,10 +205,8 @@ void BM_LoadIntoMatcher(benchmark::State& state) {
   for (auto _ : state) {
     MemorySource source(f.list_text);
     check::TextReader text(source);
-    check::Matcher::Builder entries;
-    check::ReadEntries(text, [&entries](const check::StringList& e) { entries.Add(e); });
-    check::Matcher matcher(std::move(entries));
-    benchmark::DoNotOptimize(&matcher);
+    std::unique_ptr<check::LineDecision> matcher = check::LoadMatcher(text);
+    benchmark::DoNotOptimize(matcher.get());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.list_text.size()));
 }

@@ -88,14 +88,14 @@ std::uint32_t Bisect(const std::vector<std::uint32_t>& ids, EntryIndex::Range ra
 
 EntryIndex::EntryIndex(std::vector<EntryIds>&& entries, std::uint32_t token_count)
     : EntryIndex(token_count) {
-  std::vector<Key> keys = GroupByFirst(entries);
+  std::vector<Key> keys = GroupByFirst(entries.data(), entries.size());
   std::vector<EntryIds>().swap(entries);
   Index(keys);
 }
 
-EntryIndex::EntryIndex(const std::vector<EntryIds>& entries, std::uint32_t token_count)
+EntryIndex::EntryIndex(const EntryIds* entries, std::size_t count, std::uint32_t token_count)
     : EntryIndex(token_count) {
-  std::vector<Key> keys = GroupByFirst(entries);
+  std::vector<Key> keys = GroupByFirst(entries, count);
   Index(keys);
 }
 
@@ -114,22 +114,22 @@ void EntryIndex::Index(std::vector<Key>& keys) {
 // The entries' pairs as keys, grouped by first token in the order of its id: first
 // token t's keys are [pair_begin_[t], pair_begin_[t + 1]) for now. The entries are
 // moved only when they do not come in that order already.
-std::vector<EntryIndex::Key> EntryIndex::GroupByFirst(const std::vector<EntryIds>& entries) {
+std::vector<EntryIndex::Key> EntryIndex::GroupByFirst(const EntryIds* entries, std::size_t count) {
   bool grouped = true;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     ++pair_begin_[std::size_t{entries[i].first} + 1];
     grouped = grouped && (i == 0 || entries[i - 1].first <= entries[i].first);
   }
-  std::vector<Key> keys(entries.size());
+  std::vector<Key> keys(count);
   if (grouped) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       keys[i] = KeyOf(entries[i]);
     }
   } else {
     // Each first token's count, then the end of its keys so far: where the next goes.
     std::partial_sum(pair_begin_.begin(), pair_begin_.end(), pair_begin_.begin());
-    for (const EntryIds& e : entries) {
-      keys[pair_begin_[e.first]++] = KeyOf(e);
+    for (std::size_t i = 0; i < count; ++i) {
+      keys[pair_begin_[entries[i].first]++] = KeyOf(entries[i]);
     }
     // Now pair_begin_[t] is where t's keys end, the next one's begin.
     std::copy_backward(pair_begin_.begin(), pair_begin_.end() - 1, pair_begin_.end());

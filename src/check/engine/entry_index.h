@@ -46,8 +46,8 @@ class EntryIndex {
   /// holds each character's entries together gives them.
   EntryIndex(std::vector<EntryIds>&& entries, std::uint32_t token_count);
 
-  /// Indexes `entries` as above, leaving the vector to the caller.
-  EntryIndex(const std::vector<EntryIds>& entries, std::uint32_t token_count);
+  /// Indexes the `count` entries at `entries` as above, leaving them to the caller.
+  EntryIndex(const EntryIds* entries, std::size_t count, std::uint32_t token_count);
 
   /// The Role bits of `token`; 0 for a token in no entry.
   std::uint8_t roles(std::uint32_t token) const { return roles_[token]; }
@@ -94,7 +94,7 @@ class EntryIndex {
   // The steps of the constructors, in order.
   explicit EntryIndex(std::uint32_t token_count);
   void Index(std::vector<Key>& keys);
-  std::vector<Key> GroupByFirst(const std::vector<EntryIds>& entries);
+  std::vector<Key> GroupByFirst(const EntryIds* entries, std::size_t count);
   void SortEachGroup(std::vector<Key>& keys) const;
   std::size_t DropRepeats(std::vector<Key>& keys);
   void BuildLists(const std::vector<Key>& keys, std::size_t pairs);

@@ -142,7 +142,7 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
         builder.tokens_.Compact();
         return std::make_unique<TokenTable>(std::move(builder.tokens_));
       }()),
-      index_(builder.entries_, tokens_->size()),
+      index_(builder.entries_.data(), builder.entries_.size(), tokens_->size()),
       finder_tuning_(tuning.finder),
       cache_(tuning.cache_slots),
       walk_ratio_(tuning.walk_ratio),

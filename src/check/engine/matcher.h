@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/engine/decision_cache.h"
+#include "check/engine/entry_buffer.h"
 #include "check/engine/entry_index.h"
 #include "check/engine/token_finder.h"
 #include "check/engine/token_table.h"
@@ -94,7 +95,7 @@ class Matcher final : public LineDecision {
     bool SameAsBefore(const std::string_view* tokens, std::size_t i) const;
 
     TokenTable tokens_;
-    std::vector<EntryIndex::EntryIds> entries_;
+    EntryBuffer entries_;
   };
 
   explicit Matcher(Builder&& builder, const MatcherTuning& tuning = MatcherTuning());
@@ -170,7 +171,7 @@ class Matcher final : public LineDecision {
   std::uint32_t walk_ratio_;
 
   // The entries in list order, for the plain chain.
-  std::vector<EntryIndex::EntryIds> plain_;
+  EntryBuffer plain_;
   std::size_t slack_;
   // What building the finder costs, and what the plain chain has spent on lines before.
   std::size_t build_price_;
