@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/script_scan.h"
@@ -191,6 +193,24 @@ TEST(Matcher, AgreesWhenManyFirstTokensOccur) {
                    "t299;B C", "t299;B4C4", "t299;B5C4"});
 }
 // Lists and lines over small alphabets, so that tokens overlap, repeat and nest often.
+// The entries of `list` added as views in batches of random sizes, as a ListReader
+// hands them: the small alphabets below make a field repeat the entry before it often,
+// within a batch, across its groups and across batches.
+check::Matcher::Builder InBatches(const PictureList& list, std::mt19937& random) {
+  check::Matcher::Builder builder;
+  std::vector<std::string_view> tokens;
+  for (const StringList& entry : list) {
+    tokens.insert(tokens.end(), {entry.str1, entry.str2, entry.str3});
+  }
+  for (std::size_t begin = 0; begin < list.size();) {
+    const std::size_t count =
+        std::min(list.size() - begin, std::uniform_int_distribution<std::size_t>(1, 20)(random));
+    builder.Add(tokens.data() + 3 * begin, count);
+    begin += count;
+  }
+  return builder;
+}
+
 TEST(Matcher, AgreesWithThePlainChainOnRandomInput) {
   std::mt19937 random(20261220);
   auto text = [&](const char* alphabet, std::size_t alphabet_size, std::size_t max_length) {
@@ -215,6 +235,8 @@ TEST(Matcher, AgreesWithThePlainChainOnRandomInput) {
     for (const check::MatcherTuning& tuning : kTunings) {
       matchers.push_back(testing_util::NewMatcher(list, tuning));
     }
+    matchers.push_back(
+        std::make_unique<check::Matcher>(InBatches(list, random), testing_util::BuiltAtOnce()));
     for (int i = 0; i < 100; ++i) {
       std::string line = text(kAlphabet, alphabet, 24);
       bool expected = check::MatchesAnyEntry(line, list);

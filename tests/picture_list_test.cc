@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,68 @@ TEST(LoadList, HasNoLimitOnEntries) {
   ASSERT_EQ(list.size(), 1000u);
   EXPECT_EQ(Flat({list[255], list[256], list[999]}),
             (Entries{"n255|p255|e255", "n256|p256|e256", "n999|p999|e999"}));
+}
+
+// The list as ListReader gives it from reads of at most `piece` bytes, each batch
+// copied out before the next call.
+PictureList ReadInBatches(const std::string& raw, std::size_t piece) {
+  StringSource source(raw, piece);
+  check::TextReader text(source);
+  check::ListReader reader(text);
+  check::ListReader::Batch tokens;
+  PictureList list;
+  while (const std::size_t count = reader.Next(tokens)) {
+    EXPECT_LE(count, check::ListReader::kBatch);
+    for (std::size_t k = 0; k < count; ++k) {
+      list.push_back({std::string(tokens[3 * k]), std::string(tokens[3 * k + 1]),
+                      std::string(tokens[3 * k + 2])});
+    }
+  }
+  EXPECT_EQ(reader.Next(tokens), 0u) << "the end of the list stays its end";
+  return list;
+}
+
+// Short texts of every kind of byte, cut into reads of every size up to the whole text:
+// chunk boundaries fall at every place of every entry.
+TEST(ListReader, GivesWhatLoadListGivesHoweverTheTextIsCut) {
+  std::mt19937 random(20261221);
+  const char alphabet[] = {'a', 'b', '\x83', '\xff', '\0', ' ', '\t', '\n', '\r', '\v', '\x1a'};
+  for (int round = 0; round < 300; ++round) {
+    // Ctrl-Z (the last byte) in one text of three.
+    const std::size_t letters = sizeof alphabet - (round % 3 == 0 ? 0 : 1);
+    std::string raw(std::uniform_int_distribution<std::size_t>(0, 80)(random), 'a');
+    for (char& c : raw) {
+      c = alphabet[std::uniform_int_distribution<std::size_t>(0, letters - 1)(random)];
+    }
+    const PictureList want = Load(raw);
+    for (std::size_t piece = 1; piece <= raw.size() + 1; ++piece) {
+      ASSERT_EQ(Flat(ReadInBatches(raw, piece)), Flat(want))
+          << "round " << round << ", piece " << piece;
+    }
+  }
+}
+
+// Texts of many chunks: batches that a chunk's end cuts after a complete entry, tokens
+// longer than a chunk in each field, CR LF pairs split between chunks.
+TEST(ListReader, GivesWhatLoadListGivesOverManyChunks) {
+  std::mt19937 random(7);
+  std::string raw;
+  const std::size_t long_token = 2 * check::TextReader::kChunkSize + 5;
+  for (int entry = 0; entry < 40000; ++entry) {
+    for (int field = 0; field < 3; ++field) {
+      const std::size_t length = entry % 10000 == 5000 + field
+                                     ? long_token
+                                     : std::uniform_int_distribution<std::size_t>(1, 12)(random);
+      raw += std::string(length, static_cast<char>('a' + entry % 26));
+      raw += field < 2 ? " " : "\r\n";
+    }
+  }
+  raw += "dropped group";
+  const PictureList want = Load(raw);
+  ASSERT_EQ(want.size(), 40000u);
+  for (std::size_t piece : {std::size_t{1} << 20, std::size_t{4093}, std::size_t{65537}}) {
+    EXPECT_EQ(Flat(ReadInBatches(raw, piece)), Flat(want)) << "piece " << piece;
+  }
 }
 
 TEST(ReadToken, KeepsTheStringOnFailureAndFailsForever) {
