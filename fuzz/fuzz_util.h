@@ -70,6 +70,23 @@ inline check::PictureList Load(const std::string& raw, std::size_t piece = 1 << 
   return check::LoadList(text);
 }
 
+/// Loads list text as the tool loads it into its matcher, a ListReader batch at a time,
+/// the source handing out at most `piece` bytes per read.
+inline check::PictureList LoadInBatches(const std::string& raw, std::size_t piece) {
+  testing_util::StringSource source(raw, piece);
+  check::TextReader text(source);
+  check::ListReader reader(text);
+  check::ListReader::Batch tokens;
+  check::PictureList list;
+  while (const std::size_t count = reader.Next(tokens)) {
+    for (std::size_t k = 0; k < count; ++k) {
+      list.push_back({std::string(tokens[3 * k]), std::string(tokens[3 * k + 1]),
+                      std::string(tokens[3 * k + 2])});
+    }
+  }
+  return list;
+}
+
 inline bool SameEntry(const check::StringList& a, const check::StringList& b) {
   return a.str1 == b.str1 && a.str2 == b.str2 && a.str3 == b.str3;
 }

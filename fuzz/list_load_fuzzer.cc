@@ -139,6 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the table is the complete groups of three tokens in file order");
   Require(fuzz_util::SameTable(list, fuzz_util::Load(raw, 1 + size % 7)),
           "reading in small pieces gives the same table");
+  Require(fuzz_util::SameTable(list, fuzz_util::LoadInBatches(raw, 1 << 20)) &&
+              fuzz_util::SameTable(list, fuzz_util::LoadInBatches(raw, 1 + size % 11)),
+          "the tool's batched reader gives the same table, however the file is cut");
   Require(fuzz_util::SameTable(list, fuzz_util::Load(Serialise(list))),
           "writing the table out and loading it again gives the same table");
   const check::SavedEncoding saved = ReferenceEncoding(raw);

@@ -140,26 +140,6 @@ std::uint32_t TokenTable::Intern(std::string_view token) {
   return Insert(token, Hash(token));
 }
 
-// A lookup that finds its token reads the slot, then the token's offsets, then its
-// bytes, each from where the one before says: asked for a stage at a time for the whole
-// group, the tokens' reads come from memory together too. Only the first slot of each
-// is looked at, where most tokens lie.
-void TokenTable::Prefetch(const std::uint32_t* hashes, std::size_t count) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Slot& slot = slots_[hashes[i] & mask];
-    if (slot.held != kFree && slot.hash == hashes[i]) {
-      __builtin_prefetch(start_address(slot.held - 1));
-    }
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    const Slot& slot = slots_[hashes[i] & mask];
-    if (slot.held != kFree && slot.hash == hashes[i]) {
-      __builtin_prefetch((*this)[slot.held - 1].data());
-    }
-  }
-}
-
 void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::uint32_t* ids) {
   for (std::size_t begin = 0; begin < count; begin += kGroup) {
     const std::size_t n = std::min(kGroup, count - begin);
@@ -172,7 +152,6 @@ void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::
       hashes[i] = Hash(tokens[begin + i]);
       __builtin_prefetch(&slots_[hashes[i] & (slots_.size() - 1)]);
     }
-    Prefetch(hashes, n);
     for (std::size_t i = 0; i < n; ++i) {
       // A turn to the keyed hash within the group leaves the hashes above stale.
       const std::string_view token = tokens[begin + i];

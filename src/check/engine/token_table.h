@@ -109,7 +109,6 @@ class TokenTable {
   std::uint32_t Hash(std::string_view token) const;
   std::uint32_t Insert(std::string_view token, std::uint32_t hash);
   std::size_t FindSlot(std::string_view token, std::uint32_t hash) const;
-  void Prefetch(const std::uint32_t* hashes, std::size_t count) const;
   void Rebuild(std::size_t slot_count);
   void UseKeyedHash();
   void AddStart(std::size_t start);
