@@ -23,59 +23,59 @@ std::size_t FindFirst(std::string_view bytes, std::size_t from, bool whitespace)
   return from;
 }
 
-// The whitespace bytes of one chunk as bits, a block of sixteen bytes at a time, so
-// that finding where a token ends and where the next one starts costs a few
-// instructions each: the tokens of a list are short.
+// The whitespace bytes of one chunk as bits, a window of 64 bytes at a time, so that
+// finding where a token ends and where the next one starts costs a few instructions
+// each: the tokens of a list are short.
 class WhitespaceBits {
  public:
-  explicit WhitespaceBits(std::string_view bytes) : bytes_(bytes) { LoadBlock(0); }
+  explicit WhitespaceBits(std::string_view bytes) : bytes_(bytes) { LoadWindow(0); }
 
   // Where the first byte from `from` on stands that is whitespace (or is not, when
   // `whitespace` is false); the size when none does.
   std::size_t Find(std::size_t from, bool whitespace) {
-    if (from >= block_ + byte_search::kBlockSize) {
-      LoadBlock(from - from % byte_search::kBlockSize);
+    if (from >= window_ + kWindow) {
+      LoadWindow(from - from % kWindow);
     }
     for (;;) {
-      const std::uint32_t wanted = whitespace ? bits_ : ~bits_;
-      const std::uint32_t hits = wanted >> (from - block_) << (from - block_);
-      if ((hits & 0xFFFF) != 0) {
-        return std::min(block_ + __builtin_ctz(hits), bytes_.size());
+      const std::uint64_t hits = (whitespace ? bits_ : ~bits_) >> (from - window_);
+      if (hits != 0) {
+        return std::min(from + __builtin_ctzll(hits), bytes_.size());
       }
-      if (block_ + byte_search::kBlockSize >= bytes_.size()) {
+      if (window_ + kWindow >= bytes_.size()) {
         return bytes_.size();
       }
-      LoadBlock(block_ + byte_search::kBlockSize);
-      from = block_;
+      LoadWindow(window_ + kWindow);
+      from = window_;
     }
   }
 
  private:
-  void LoadBlock(std::size_t at);
+  static constexpr std::size_t kWindow = 64;
+  void LoadWindow(std::size_t at);
 
   std::string_view bytes_;
-  std::size_t block_ = 0;   // where the block starts
-  std::uint32_t bits_ = 0;  // bit i: whether byte block_ + i is whitespace
+  std::size_t window_ = 0;  // where the window starts
+  std::uint64_t bits_ = 0;  // bit i: whether byte window_ + i is whitespace
 };
 
-// The block at `at`. Past the end of the chunk every byte counts as whitespace, so that
-// no token starts there and one that reaches the end ends there; the bytes there are
-// never read.
-void WhitespaceBits::LoadBlock(std::size_t at) {
+// Past the end of the chunk every byte counts as whitespace, so that no token starts
+// there and one that reaches the end ends there; the bytes there are never read.
+void WhitespaceBits::LoadWindow(std::size_t at) {
   using byte_search::kBlockSize;
-  block_ = at;
-  if (at + kBlockSize <= bytes_.size()) {
+  window_ = at;
+  bits_ = 0;
+  std::size_t i = 0;
+  for (; i < kWindow && at + i + kBlockSize <= bytes_.size(); i += kBlockSize) {
     byte_search::Block block;
-    byte_search::Load(bytes_.data() + at, block);
+    byte_search::Load(bytes_.data() + at + i, block);
     // Tab to CR are 9 to 13: one unsigned comparison takes all five.
     const byte_search::Lanes hits = (block - static_cast<unsigned char>('\t') <= 4) |
                                     (block == static_cast<unsigned char>(' '));
-    bits_ = byte_search::LaneBits(hits);
-    return;
+    bits_ |= std::uint64_t{byte_search::LaneBits(hits)} << i;
   }
-  bits_ = 0xFFFF;
-  for (std::size_t i = 0; at + i < bytes_.size(); ++i) {
-    bits_ &= ~(static_cast<std::uint32_t>(!IsListWhitespace(bytes_[at + i])) << i);
+  for (; i < kWindow; ++i) {
+    const bool whitespace = at + i >= bytes_.size() || IsListWhitespace(bytes_[at + i]);
+    bits_ |= std::uint64_t{whitespace} << i;
   }
 }
 
@@ -142,7 +142,7 @@ std::size_t ListReader::Next(Batch& tokens) {
     pos = whitespace.Find(pos, false);
     const std::size_t end = whitespace.Find(pos, true);
     if (end < bytes.size()) {
-      tokens[count++] = bytes.substr(pos, end - pos);
+      tokens[count++] = std::string_view(bytes.data() + pos, end - pos);
       pos = end;
     } else if (count >= 3 || bytes.empty()) {
       break;
