@@ -51,6 +51,9 @@ class EntryBuffer {
 
  private:
   void Resize(std::size_t capacity) {
+    if (capacity > static_cast<std::size_t>(-1) / sizeof(EntryIds)) {
+      throw std::bad_alloc();
+    }
     void* moved = std::realloc(data_, capacity * sizeof(EntryIds));
     if (moved == nullptr) {
       throw std::bad_alloc();
