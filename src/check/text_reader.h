@@ -45,9 +45,9 @@ class TextReader {
   explicit TextReader(ByteSource& source, TextObserver* seen = nullptr);
 
   /// The text bytes available now, reading more from the source when none are left.
-  /// Empty only at the end of the text, and from then on. The bytes stay in place until
-  /// an Available call that reads more, which only one after all of them are skipped
-  /// does.
+  /// Empty only at the end of the text, and from then on. The bytes stay where they are
+  /// until Available reads more, which it does only once all of them are skipped: a
+  /// Skip does not move them.
   std::string_view Available() {
     if (begin_ == end_ && !ended_) {
       Refill();

@@ -10,10 +10,10 @@
 
 namespace check {
 
-/// Entries in one block of memory, grown and shrunk with realloc: a large block the
-/// system moves by its page tables rather than byte by byte, so that taking n entries
-/// one at a time writes each once, where a vector copies them into every larger block
-/// it moves to. Throws std::bad_alloc when memory runs out.
+/// Entries in one block of memory, grown and shrunk with realloc, which can grow a large
+/// block by remapping its pages rather than copying its bytes (the C library of Linux
+/// does) and shrink it in place; a vector copies its entries into every larger block,
+/// and once more to shrink. Throws std::bad_alloc when memory runs out.
 class EntryBuffer {
  public:
   using EntryIds = EntryIndex::EntryIds;
