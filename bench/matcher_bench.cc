@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "check/check_run.h"
 #include "check/engine/matcher.h"
 #include "check/marker_encoding.h"
-#include "check/check_run.h"
 #include "check/picture_list.h"
 #include "check/script_scan.h"
 #include "check/text_reader.h"
