@@ -79,3 +79,28 @@ TEST(ByteSearch, CountsPastTheByteWideCounters) {
 }
 
 }  // namespace
+
+// Every length the short forms take and some beyond, with one byte changed at each place
+// in turn (by any value: NUL and 0x80-0xFF bytes too), and strings of other lengths that
+// share a prefix.
+TEST(ByteSearch, SameBytesTellsEveryDifference) {
+  std::mt19937 rng(20261221);
+  for (std::size_t size = 0; size <= 40; ++size) {
+    std::string a(size, '\0');
+    for (char& c : a) {
+      c = static_cast<char>(rng());
+    }
+    const std::string b = a;
+    EXPECT_TRUE(bs::SameBytes(a, b)) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string c = a;
+      c[at] = static_cast<char>(c[at] ^ (1 + rng() % 255));
+      EXPECT_FALSE(bs::SameBytes(a, c)) << size << " at " << at;
+      EXPECT_FALSE(bs::SameBytes(c, a)) << size << " at " << at;
+    }
+    if (size > 0) {
+      EXPECT_FALSE(bs::SameBytes(a, std::string_view(b).substr(0, size - 1))) << size;
+      EXPECT_FALSE(bs::SameBytes(a + '\0', b + 'x')) << size;
+    }
+  }
+}

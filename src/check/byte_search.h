@@ -97,6 +97,39 @@ inline std::uint32_t LaneBits(const Lanes& lanes) {
   return bits;
 }
 
+/// Whether `a` and `b` hold the same bytes. Up to 16 bytes by two loads from each that
+/// overlap in the middle, never reading outside either, rather than a call: tokens
+/// are short, and most comparisons of them are of a few bytes.
+inline bool SameBytes(std::string_view a, std::string_view b) {
+  const std::size_t size = a.size();
+  if (size != b.size()) {
+    return false;
+  }
+  const char* const x = a.data();
+  const char* const y = b.data();
+  auto load32 = [](const char* at) {
+    std::uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  };
+  auto load64 = [](const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  };
+  if (size >= 8 && size <= 16) {
+    return ((load64(x) ^ load64(y)) | (load64(x + size - 8) ^ load64(y + size - 8))) == 0;
+  }
+  if (size >= 4 && size < 8) {
+    return ((load32(x) ^ load32(y)) | (load32(x + size - 4) ^ load32(y + size - 4))) == 0;
+  }
+  if (size < 4) {
+    // The first, the middle and the last byte: all of them for up to three.
+    return size == 0 || (x[0] == y[0] && x[size / 2] == y[size / 2] && x[size - 1] == y[size - 1]);
+  }
+  return std::memcmp(x, y, size) == 0;
+}
+
 /// The first position of `byte` in `text` at or after `from`, or npos.
 inline std::size_t Find(std::string_view text, char byte, std::size_t from = 0) {
   const char* const data = text.data();

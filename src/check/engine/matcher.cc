@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "check/byte_search.h"
+
 namespace check {
 
 bool EntryMatches(std::string_view line, const StringList& entry) {
@@ -76,14 +78,14 @@ void Matcher::Builder::AddGroup(const std::string_view* tokens, std::size_t coun
 // the last one added.
 bool Matcher::Builder::SameAsBefore(const std::string_view* tokens, std::size_t i) const {
   if (i >= 3) {
-    return tokens[i] == tokens[i - 3];
+    return byte_search::SameBytes(tokens[i], tokens[i - 3]);
   }
   if (entries_.empty()) {
     return false;
   }
   const EntryIndex::EntryIds& before = entries_.back();
   const std::uint32_t id = i == 0 ? before.first : i == 1 ? before.second : before.third;
-  return tokens_[id] == tokens[i];
+  return byte_search::SameBytes(tokens_[id], tokens[i]);
 }
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "check/byte_search.h"
+
 namespace check {
 
 namespace {
@@ -31,7 +33,8 @@ std::size_t TokenTable::FindSlot(std::string_view token, std::uint32_t hash) con
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
-    if (slot.held == kFree || (slot.hash == hash && (*this)[slot.held - 1] == token)) {
+    if (slot.held == kFree ||
+        (slot.hash == hash && byte_search::SameBytes((*this)[slot.held - 1], token))) {
       return i;
     }
   }
@@ -233,7 +236,8 @@ std::uint32_t TokenLookup::Find(std::string_view token) const {
   const std::size_t size = slots_.size();
   for (std::size_t i = Home(hash); slots_[i] != 0; i = i + 1 == size ? 0 : i + 1) {
     const std::uint32_t slot = slots_[i];
-    if ((slot & ~id_mask_) == tag && tokens_[(slot & id_mask_) - 1] == token) {
+    if ((slot & ~id_mask_) == tag &&
+        byte_search::SameBytes(tokens_[(slot & id_mask_) - 1], token)) {
       return (slot & id_mask_) - 1;
     }
   }
