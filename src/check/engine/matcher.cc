@@ -47,30 +47,26 @@ void Matcher::Builder::Add(const std::string_view* tokens, std::size_t count) {
 // so that the table's slots for them come from memory together.
 void Matcher::Builder::AddGroup(const std::string_view* tokens, std::size_t count) {
   constexpr std::uint32_t kSame = 0xFFFFFFFFu;
-  std::string_view fresh[3 * kGroup];
-  std::uint32_t fresh_ids[3 * kGroup];
-  std::uint32_t from[3 * kGroup];  // the place in fresh, or kSame
+  // The scratch of the lookups is the builder's, so that no call clears it; an entry's
+  // ids are kept apart, each written and read as itself.
+  std::uint32_t from[3 * kGroup];  // the place in fresh_, or kSame
   std::uint32_t fresh_count = 0;
   for (std::size_t i = 0; i < 3 * count; ++i) {
     if (SameAsBefore(tokens, i)) {
       from[i] = kSame;
     } else {
       from[i] = fresh_count;
-      fresh[fresh_count++] = tokens[i];
+      fresh_[fresh_count++] = tokens[i];
     }
   }
-  tokens_.Intern(fresh, fresh_count, fresh_ids);
+  tokens_.Intern(fresh_.data(), fresh_count, fresh_ids_.data());
+  EntryIndex::EntryIds entry = entries_.empty() ? EntryIndex::EntryIds{} : entries_.back();
   for (std::size_t k = 0; k < count; ++k) {
-    const EntryIndex::EntryIds* before = entries_.empty() ? nullptr : &entries_.back();
-    std::uint32_t ids[3];
-    for (std::size_t field = 0; field < 3; ++field) {
-      const std::uint32_t place = from[3 * k + field];
-      ids[field] = place != kSame ? fresh_ids[place]
-                   : field == 0   ? before->first
-                   : field == 1   ? before->second
-                                  : before->third;
-    }
-    entries_.push_back({ids[0], ids[1], ids[2]});
+    const std::uint32_t* place = from + 3 * k;
+    entry.first = place[0] != kSame ? fresh_ids_[place[0]] : entry.first;
+    entry.second = place[1] != kSame ? fresh_ids_[place[1]] : entry.second;
+    entry.third = place[2] != kSame ? fresh_ids_[place[2]] : entry.third;
+    entries_.push_back(entry);
   }
 }
 

@@ -1,6 +1,7 @@
 // Whether a display line names a registered entry.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -96,6 +97,8 @@ class Matcher final : public LineDecision {
 
     TokenTable tokens_;
     EntryBuffer entries_;
+    std::array<std::string_view, 3 * kGroup> fresh_;  // a group's tokens to look up
+    std::array<std::uint32_t, 3 * kGroup> fresh_ids_;
   };
 
   explicit Matcher(Builder&& builder, const MatcherTuning& tuning = MatcherTuning());
