@@ -23,61 +23,99 @@ std::size_t FindFirst(std::string_view bytes, std::size_t from, bool whitespace)
   return from;
 }
 
-// The whitespace bytes of one chunk as bits, a window of 64 bytes at a time, so that
-// finding where a token ends and where the next one starts costs a few instructions
-// each: the tokens of a list are short.
-class WhitespaceBits {
- public:
-  explicit WhitespaceBits(std::string_view bytes) : bytes_(bytes) { LoadWindow(0); }
+// The whitespace of the 64 bytes of `bytes` from `at` as bits, bit i for byte at + i.
+// Every place past the end counts as whitespace, so that no token starts there and one
+// that reaches the end ends there; the bytes there are never read.
+std::uint64_t WhitespaceMask(std::string_view bytes, std::size_t at) {
+  using byte_search::kBlockSize;
+  constexpr std::size_t kWindow = 64;
+  const std::size_t size = bytes.size();
+  const std::size_t count = at < size ? std::min(size - at, kWindow) : 0;
+  std::uint64_t bits = count < kWindow ? ~std::uint64_t{0} << count : 0;
+  auto lanes = [&bytes](std::size_t from) {
+    byte_search::Block block;
+    byte_search::Load(bytes.data() + from, block);
+    // Tab to CR are 9 to 13: one unsigned comparison takes all five.
+    const byte_search::Lanes hits = (block - static_cast<unsigned char>('\t') <= 4) |
+                                    (block == static_cast<unsigned char>(' '));
+    return std::uint64_t{byte_search::LaneBits(hits)};
+  };
+  std::size_t i = 0;
+  for (; i + kBlockSize <= count; i += kBlockSize) {
+    bits |= lanes(at + i) << i;
+  }
+  if (i < count && size >= kBlockSize) {
+    // The last few bytes of the text: the top lanes of its last sixteen.
+    bits |= lanes(size - kBlockSize) >> (kBlockSize - (count - i)) << i;
+  } else {
+    for (; i < count; ++i) {
+      bits |= std::uint64_t{IsListWhitespace(bytes[at + i])} << i;
+    }
+  }
+  return bits;
+}
 
-  // Where the first byte from `from` on stands that is whitespace (or is not, when
-  // `whitespace` is false); the size when none does.
-  std::size_t Find(std::size_t from, bool whitespace) {
-    if (from >= window_ + kWindow) {
-      LoadWindow(from - from % kWindow);
+// Where the first whitespace byte of `bytes` stands; the size when none does.
+std::size_t FirstWhitespace(std::string_view bytes) {
+  for (std::size_t at = 0;; at += 64) {
+    const std::uint64_t bits = WhitespaceMask(bytes, at);
+    if (bits != 0) {
+      return std::min(at + static_cast<std::size_t>(__builtin_ctzll(bits)), bytes.size());
     }
-    for (;;) {
-      const std::uint64_t hits = (whitespace ? bits_ : ~bits_) >> (from - window_);
-      if (hits != 0) {
-        return std::min(from + __builtin_ctzll(hits), bytes_.size());
-      }
+  }
+}
+
+// The tokens of one chunk from its start, a window of 64 bytes at a time. A window's
+// token starts and ends are bits, taken lowest first: a token costs a few instructions,
+// and the steps for one token do not wait on those for the one before. A token that
+// reaches the chunk's end ends there.
+class TokenBounds {
+ public:
+  explicit TokenBounds(std::string_view bytes) : bytes_(bytes) { Load(0); }
+
+  // The next token, [start, end); start and end are the size when no token is left.
+  void Next(std::size_t& start, std::size_t& end) {
+    while (starts_ == 0) {
       if (window_ + kWindow >= bytes_.size()) {
-        return bytes_.size();
+        start = end = bytes_.size();
+        return;
       }
-      LoadWindow(window_ + kWindow);
-      from = window_;
+      Load(window_ + kWindow);
     }
+    start = window_ + static_cast<std::size_t>(__builtin_ctzll(starts_));
+    starts_ &= starts_ - 1;
+    // The token's end is the first end from its start on: the ends before it are those
+    // of the tokens already taken.
+    while (ends_ == 0) {
+      if (window_ + kWindow >= bytes_.size()) {
+        end = bytes_.size();
+        return;
+      }
+      Load(window_ + kWindow);
+    }
+    end = window_ + static_cast<std::size_t>(__builtin_ctzll(ends_));
+    ends_ &= ends_ - 1;
   }
 
  private:
   static constexpr std::size_t kWindow = 64;
-  void LoadWindow(std::size_t at);
+
+  // The chunk's start counts as following whitespace.
+  void Load(std::size_t at) {
+    const std::uint64_t whitespace = WhitespaceMask(bytes_, at);
+    const std::uint64_t after_whitespace = whitespace << 1 | last_whitespace_;
+    starts_ = ~whitespace & after_whitespace;
+    ends_ = whitespace & ~after_whitespace;
+    last_whitespace_ = whitespace >> 63;
+    window_ = at;
+  }
 
   std::string_view bytes_;
-  std::size_t window_ = 0;  // where the window starts
-  std::uint64_t bits_ = 0;  // bit i: whether byte window_ + i is whitespace
+  std::size_t window_ = 0;             // where the window starts
+  std::uint64_t starts_ = 0;           // the window's token starts not yet taken
+  std::uint64_t ends_ = 0;             // and their ends
+  std::uint64_t last_whitespace_ = 1;  // whether the byte before the window is whitespace
 };
-
-// Past the end of the chunk every byte counts as whitespace, so that no token starts
-// there and one that reaches the end ends there; the bytes there are never read.
-void WhitespaceBits::LoadWindow(std::size_t at) {
-  using byte_search::kBlockSize;
-  window_ = at;
-  bits_ = 0;
-  std::size_t i = 0;
-  for (; i < kWindow && at + i + kBlockSize <= bytes_.size(); i += kBlockSize) {
-    byte_search::Block block;
-    byte_search::Load(bytes_.data() + at + i, block);
-    // Tab to CR are 9 to 13: one unsigned comparison takes all five.
-    const byte_search::Lanes hits = (block - static_cast<unsigned char>('\t') <= 4) |
-                                    (block == static_cast<unsigned char>(' '));
-    bits_ |= std::uint64_t{byte_search::LaneBits(hits)} << i;
-  }
-  for (; i < kWindow; ++i) {
-    const bool whitespace = at + i >= bytes_.size() || IsListWhitespace(bytes_[at + i]);
-    bits_ |= std::uint64_t{whitespace} << i;
-  }
-}
 
 }  // namespace
 
@@ -136,32 +174,36 @@ std::size_t ListReader::Next(Batch& tokens) {
   std::size_t count = 0;
   std::size_t entries_end = 0;  // where the batch's last complete entry ends in `bytes`
   std::string_view bytes = text_.Available();
-  WhitespaceBits whitespace(bytes);
-  std::size_t pos = 0;
+  TokenBounds bounds(bytes);
   while (count < 3 * kBatch) {
-    pos = whitespace.Find(pos, false);
-    const std::size_t end = whitespace.Find(pos, true);
+    std::size_t start;
+    std::size_t end;
+    bounds.Next(start, end);
     if (end < bytes.size()) {
-      tokens[count++] = std::string_view(bytes.data() + pos, end - pos);
-      pos = end;
+      tokens[count++] = std::string_view(bytes.data() + start, end - start);
     } else if (count >= 3 || bytes.empty()) {
       break;
     } else {
       Hold(tokens, count);
-      if (pos == end) {
+      if (start == end) {  // only whitespace to the chunk's end
         text_.Skip(bytes.size());
         bytes = text_.Available();
-        whitespace = WhitespaceBits(bytes);
-        pos = 0;
+        bounds = TokenBounds(bytes);
         continue;
       }
-      ReadCut(bytes, pos, count);
-      whitespace = WhitespaceBits(bytes);
+      end = start;
+      ReadCut(bytes, end, count);
+      bounds = TokenBounds(bytes);
+      if (end > 0) {
+        std::size_t rest_start;
+        std::size_t rest_end;
+        bounds.Next(rest_start, rest_end);  // the cut token's rest, read already
+      }
       tokens[count] = held_[count];
       ++count;
     }
     if (count % 3 == 0) {
-      entries_end = pos;
+      entries_end = end;
     }
   }
   text_.Skip(entries_end);
@@ -186,7 +228,7 @@ void ListReader::ReadCut(std::string_view& bytes, std::size_t& pos, std::size_t 
   do {
     text_.Skip(bytes.size());
     bytes = text_.Available();
-    pos = WhitespaceBits(bytes).Find(0, true);
+    pos = FirstWhitespace(bytes);
     token.append(bytes.data(), pos);
   } while (pos == bytes.size() && !bytes.empty());
 }
