@@ -14,13 +14,23 @@ constexpr SavedEncoding kSjis = SavedEncoding::kShiftJis;
 constexpr SavedEncoding kUtf8 = SavedEncoding::kUtf8;
 constexpr SavedEncoding kUtf16 = SavedEncoding::kUtf16;
 
+// A text and what it was saved as.
+struct Case {
+  const char* what;
+  std::string text;
+  SavedEncoding saved;
+};
+
+template <std::size_t kCount>
+void ExpectEncodings(const Case (&cases)[kCount]) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(SavedEncodingOf(c.text), c.saved) << c.what;
+  }
+}
+
 // The edges of well-formed UTF-8, one ill-formed or well-formed sequence in ASCII text.
 TEST(SavedEncoding, KnowsWellFormedUtf8AtItsEdges) {
-  struct {
-    const char* what;
-    std::string text;
-    SavedEncoding saved;
-  } cases[] = {
+  const Case cases[] = {
       {"ASCII only", "a b c\n", kSjis},
       {"empty", "", kSjis},
       {"two bytes, lowest", "a \xC2\x80", kUtf8},
@@ -48,17 +58,11 @@ TEST(SavedEncoding, KnowsWellFormedUtf8AtItsEdges) {
       // 美咲 制服 in Shift-JIS: its kana and kanji break the rules at once.
       {"Shift-JIS", "\x94\xFC\x8D\xE7 \x90\xA7\x95\x9E\n", kSjis},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(SavedEncodingOf(c.text), c.saved) << c.what;
-  }
+  ExpectEncodings(cases);
 }
 
 TEST(SavedEncoding, KnowsTheByteOrderMarks) {
-  struct {
-    const char* what;
-    std::string text;
-    SavedEncoding saved;
-  } cases[] = {
+  const Case cases[] = {
       {"UTF-8 mark alone", "\xEF\xBB\xBF", kUtf8},
       {"UTF-8 mark, then Shift-JIS", "\xEF\xBB\xBF\x94\xFC\x8D\xE7", kUtf8},
       {"a cut UTF-8 mark", "\xEF\xBB", kSjis},
@@ -71,9 +75,7 @@ TEST(SavedEncoding, KnowsTheByteOrderMarks) {
       {"a mark later in the text is not one", "a\xFF\xFE", kSjis},
       {"one byte of a UTF-16 mark", "\xFF", kSjis},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(SavedEncodingOf(c.text), c.saved) << c.what;
-  }
+  ExpectEncodings(cases);
 }
 
 // The text comes in reads of any size: fed in pieces, the answer is the same as whole.
