@@ -580,12 +580,20 @@ def token_memory(count):
     return write
 
 
+def first_entry_lines(first):
+    """10 lines of the entry `first` and 10 lines of no list byte, so that the plain chain
+    decides each line at once or by one failed search an entry."""
+    lines = []
+    for i in range(10):
+        lines.append((SHOW + b" ".join(first) + b" %d" % i, False))
+        lines.append((SHOW + b"-" * (i + 1), True))
+    return lines
+
+
 def random_list(entries, size, alphabet, seed):
     """`entries` entries of three random `size`-byte tokens over `alphabet`, written in
-    pieces; 10 lines of the first entry and 10 lines of no list byte, so that the plain
-    chain decides each line at once or by one failed search an entry. A list of many
-    distinct tokens is then all load: the token table, the automaton and the index
-    built for it."""
+    pieces; the lines of first_entry_lines. A list of many distinct tokens is then all
+    load: the token table, the automaton and the index built for it."""
     def write(list_path, script_path):
         rng = random.Random(seed)
         table = bytes(alphabet[i % len(alphabet)] for i in range(256))
@@ -599,11 +607,36 @@ def random_list(entries, size, alphabet, seed):
                                  raw[at + 2 * size:at + width] + CRLF
                                  for at in range(0, len(raw), width)))
                 first = first or [raw[at:at + size] for at in range(0, width, size)]
-        lines = []
-        for i in range(10):
-            lines.append((SHOW + b" ".join(first) + b" %d" % i, False))
-            lines.append((SHOW + b"-" * (i + 1), True))
-        return write_lines(script_path, lines)
+        return write_lines(script_path, first_entry_lines(first))
+    return write
+
+
+def spaced_list(entries, shortest, longest, gap, seed):
+    """`entries` entries of random lowercase tokens of `shortest` to `longest` bytes, each
+    followed by `gap` spaces (a line end after every third): the shapes that make the
+    list's reading, not its tables, the work. Tokens longer than the reader's chunk cut
+    nearly every chunk; one-byte tokens between long runs of spaces leave most windows
+    without a token; short tokens with single spaces give the most tokens a window. The
+    lines of first_entry_lines."""
+    def write(list_path, script_path):
+        rng = random.Random(seed)
+        alphabet = b"abcdefghijklmnopqrstuvwxyz"
+        table = bytes(alphabet[i % len(alphabet)] for i in range(256))
+        first = None
+        with open(list_path, "wb") as f:
+            for begin in range(0, entries, 100000):
+                count = min(100000, entries - begin)
+                sizes = [rng.randint(shortest, longest) for _ in range(3 * count)]
+                raw = rng.randbytes(sum(sizes)).translate(table)
+                tokens, at = [], 0
+                for n in sizes:
+                    tokens.append(raw[at:at + n])
+                    at += n
+                space = b" " * gap
+                f.write(b"".join(tokens[i] + space + tokens[i + 1] + space + tokens[i + 2] +
+                                 space + CRLF for i in range(0, len(tokens), 3)))
+                first = first or tokens[:3]
+        return write_lines(script_path, first_entry_lines(first))
     return write
 
 CASES = [
@@ -667,6 +700,14 @@ CASES = [
          random_list(1000000, 64, b"ab", 37)),
     Case("load_many_entries", "4,194,300 entries of random 15-byte tokens",
          random_list(4194300, 15, bytes(range(ord("a"), ord("z") + 1)) * 2 + b"0123456789", 41)),
+    # Reading the list: tokens cut by the reader's chunks, windows without a token, the
+    # most tokens a window.
+    Case("read_cut_tokens", "1,000 entries of 21,000-byte tokens (63 MB list)",
+         spaced_list(1000, 21000, 21000, 1, 43)),
+    Case("read_sparse_tokens", "30,000 entries of 1-byte tokens after 333 spaces each",
+         spaced_list(30000, 1, 1, 333, 47)),
+    Case("read_tiny_tokens", "3,000,000 entries of 1-2-byte tokens",
+         spaced_list(3000000, 1, 2, 1, 53)),
 ]
 BY_NAME = {case.name: case for case in CASES}
 
