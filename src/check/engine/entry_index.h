@@ -73,11 +73,6 @@ class EntryIndex {
   /// Whether `third` is among the third tokens of `pair`: a bisection of them.
   bool HasThird(std::uint32_t pair, std::uint32_t third) const;
 
-  /// Asks the processor for the first of `pair`'s third tokens, ahead of a HasThird.
-  void PrefetchThirds(std::uint32_t pair) const {
-    __builtin_prefetch(thirds_.data() + third_begin_[pair]);
-  }
-
   std::uint32_t pair_count() const { return static_cast<std::uint32_t>(seconds_.size()); }
 
   /// The distinct entries.

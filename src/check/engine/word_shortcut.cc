@@ -26,22 +26,15 @@ bool WordShortcut::Words::Take(std::uint32_t word, const EntryIndex& index) {
   if (word == kNone) {
     return false;  // a word that is no token is passed over
   }
-  if (pair != EntryIndex::kNone && (index.roles(word) & EntryIndex::kThird) &&
-      index.HasThird(pair, word)) {
-    return true;
+  if (before_last != kNone && (index.roles(before_last) & EntryIndex::kFirst) &&
+      (index.roles(last) & EntryIndex::kSecond) && (index.roles(word) & EntryIndex::kThird)) {
+    const std::uint32_t pair = index.FindPair(before_last, last);
+    if (pair != EntryIndex::kNone && index.HasThird(pair, word)) {
+      return true;
+    }
   }
   before_last = last;
   last = word;
-  // The pair is found as soon as its second word is, and its third tokens asked for
-  // from memory while the next word is looked up.
-  pair = EntryIndex::kNone;
-  if (before_last != kNone && (index.roles(before_last) & EntryIndex::kFirst) &&
-      (index.roles(last) & EntryIndex::kSecond)) {
-    pair = index.FindPair(before_last, last);
-    if (pair != EntryIndex::kNone) {
-      index.PrefetchThirds(pair);
-    }
-  }
   return false;
 }
 

@@ -58,11 +58,10 @@ class WordShortcut {
   }
 
  private:
-  // The last two token words of a line, the older first, and the pair they make.
+  // The last two token words of a line, the older first.
   struct Words {
     std::uint32_t before_last = TokenTable::kNotFound;
     std::uint32_t last = TokenTable::kNotFound;
-    std::uint32_t pair = EntryIndex::kNone;
     /// Takes the next word (its token, or kNotFound); true when it ends an entry.
     bool Take(std::uint32_t word, const EntryIndex& index);
   };
