@@ -385,6 +385,31 @@ def early_words(list_path, script_path):
     return write_lines(script_path, lines)
 
 
+def pair_words(thirds):
+    """(w000, w000, c) first, then an entry for every pair of 1,000 tokens w_i, whose third
+    is one of the w (`thirds`) or one of 50 others; 400,000 lines of eight random w and
+    then w000 w000 c, which the first entry matches. Every two words in a row make a
+    pair of a large index, and with `thirds` every third word may end one: the word
+    shortcut's bisections miss the caches, while the plain chain decides each line at
+    its first entry."""
+    def write(list_path, script_path):
+        w = [b"w%03d" % i for i in range(1000)]
+        with open(list_path, "wb") as f:
+            f.write(b"w000 w000 c" + CRLF)
+            for i in range(1000):
+                f.write(b"".join(
+                    w[i] + b" " + w[j] + b" " +
+                    (w[(7 * i + 13 * j) % 1000] if thirds else b"c%d" % ((7 * i + j) % 50)) +
+                    CRLF for j in range(1000)))
+        rng = random.Random(59)
+        lines = [(SHOW + b" ".join(rng.choice(w[1:]) for _ in range(8)) + b" w000 w000 c %d" % n,
+                  False) for n in range(400000)]
+        # No three of w001 and w000 in a row make an entry, and no c follows.
+        lines[3] = (SHOW + b"w001 " * 8 + b"w000 w000 d 3", True)
+        return write_lines(script_path, lines)
+    return write
+
+
 # Lines where a scan of the line costs more than the plain chain needs, and the lines
 # before would tell the engine otherwise: the scan must be charged as it goes, never by
 # what earlier lines cost.
@@ -676,6 +701,10 @@ CASES = [
          early_long_lines),
     Case("early_words", "800,000 lines of seven token words the first entry matches",
          early_words),
+    Case("pair_words", "400,000 lines of 8 words making pairs of 1,000,000 entries, no third",
+         pair_words(False)),
+    Case("pair_third_words", "as pair_words, every word some entry's third token too",
+         pair_words(True)),
     Case("probe_timed_600k", "600,000 random tokens; every 64th line matched 3,000 entries deep",
          probe_timed(600000, 3000, 50)),
     Case("probe_timed_300k", "300,000 random tokens; every 64th line matched 1,000 entries deep",
