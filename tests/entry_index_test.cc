@@ -15,6 +15,10 @@ namespace {
 
 using EntryIds = EntryIndex::EntryIds;
 
+EntryIndex IndexOf(const std::vector<EntryIds>& entries, std::uint32_t tokens) {
+  return EntryIndex(entries.data(), entries.size(), tokens);
+}
+
 // The ids `get` gives for each place of `range`, in order.
 template <typename Get>
 std::vector<std::uint32_t> Collect(EntryIndex::Range range, Get get) {
@@ -36,8 +40,8 @@ std::vector<std::uint32_t> ThirdsOf(const EntryIndex& index, std::uint32_t pair)
 
 TEST(EntryIndexTest, GroupsEntriesByFirstTokenThenPair) {
   // Out of order and with repeats; token 5 is in no entry.
-  EntryIndex index({{3, 1, 2}, {0, 4, 1}, {3, 0, 4}, {3, 1, 0}, {0, 4, 1}, {3, 1, 2}, {1, 1, 1}},
-                   6);
+  const EntryIndex index =
+      IndexOf({{3, 1, 2}, {0, 4, 1}, {3, 0, 4}, {3, 1, 0}, {0, 4, 1}, {3, 1, 2}, {1, 1, 1}}, 6);
   EXPECT_EQ(index.entry_count(), 5u);
   EXPECT_EQ(index.pair_count(), 4u);
   EXPECT_EQ(SecondsOf(index, 0), (std::vector<std::uint32_t>{4}));
@@ -60,7 +64,7 @@ TEST(EntryIndexTest, GroupsEntriesByFirstTokenThenPair) {
 }
 
 TEST(EntryIndexTest, KnowsTheFieldsEachTokenStandsIn) {
-  EntryIndex index({{0, 1, 2}, {2, 2, 3}, {0, 0, 0}}, 5);
+  const EntryIndex index = IndexOf({{0, 1, 2}, {2, 2, 3}, {0, 0, 0}}, 5);
   EXPECT_EQ(index.roles(0), EntryIndex::kFirst | EntryIndex::kSecond | EntryIndex::kThird);
   EXPECT_EQ(index.roles(1), EntryIndex::kSecond);
   EXPECT_EQ(index.roles(2), EntryIndex::kFirst | EntryIndex::kSecond | EntryIndex::kThird);
@@ -76,7 +80,7 @@ TEST(EntryIndexTest, EmptyIndexes) {
   EXPECT_EQ(none.entry_count(), 0u);
   EXPECT_EQ(none.pair_count(), 0u);
 
-  EntryIndex tokens_only({}, 3);
+  const EntryIndex tokens_only = IndexOf({}, 3);
   for (std::uint32_t t = 0; t < 3; ++t) {
     EXPECT_EQ(tokens_only.roles(t), 0);
     EXPECT_EQ(tokens_only.Pairs(t).size(), 0u);
@@ -97,7 +101,7 @@ TEST(EntryIndexTest, AgreesWithASetOfEntries) {
       e = {id(random), id(random), id(random)};
       model.insert({e.first, e.second, e.third});
     }
-    EntryIndex index(std::move(entries), tokens);
+    const EntryIndex index = IndexOf(entries, tokens);
     ASSERT_EQ(index.entry_count(), model.size());
     std::uint32_t pairs_seen = 0;
     for (std::uint32_t a = 0; a < tokens; ++a) {
@@ -192,7 +196,7 @@ TEST(EntryIndexTest, AgreesWithASetOfEntriesInEveryOrder) {
         std::stable_sort(given.begin(), given.end(),
                          [](const EntryIds& x, const EntryIds& y) { return x.first < y.first; });
       }
-      ExpectIndexOf(EntryIndex(std::move(given), shape.tokens), shape.tokens, model);
+      ExpectIndexOf(IndexOf(given, shape.tokens), shape.tokens, model);
     }
   }
 }
@@ -209,8 +213,8 @@ TEST(EntryIndexTest, MemoryFollowsDistinctEntriesNotRepeats) {
       }
     }
   }
-  EntryIndex small(std::move(once), 5000);
-  EntryIndex large(std::move(many), 5000);
+  const EntryIndex small = IndexOf(once, 5000);
+  const EntryIndex large = IndexOf(many, 5000);
   EXPECT_EQ(large.memory_bytes(), small.memory_bytes());
   // Tokens: 4 + 1 bytes each; pairs 8 each (second, start of thirds); entries 4 each.
   EXPECT_LE(small.memory_bytes(), 5000u * 5 + 1000 * 8 + 3000 * 4 + 8);

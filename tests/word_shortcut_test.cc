@@ -22,7 +22,7 @@ struct Indexed {
     for (const check::StringList& e : list) {
       entries.push_back({tokens.Intern(e.str1), tokens.Intern(e.str2), tokens.Intern(e.str3)});
     }
-    index = EntryIndex(std::move(entries), tokens.size());
+    index = EntryIndex(entries.data(), entries.size(), tokens.size());
     tokens.Compact(keep_lookup);
   }
   TokenTable tokens;

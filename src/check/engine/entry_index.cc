@@ -86,13 +86,6 @@ std::uint32_t Bisect(const std::vector<std::uint32_t>& ids, EntryIndex::Range ra
 
 }  // namespace
 
-EntryIndex::EntryIndex(std::vector<EntryIds>&& entries, std::uint32_t token_count)
-    : EntryIndex(token_count) {
-  std::vector<Key> keys = GroupByFirst(entries.data(), entries.size());
-  std::vector<EntryIds>().swap(entries);
-  Index(keys);
-}
-
 EntryIndex::EntryIndex(const EntryIds* entries, std::size_t count, std::uint32_t token_count)
     : EntryIndex(token_count) {
   std::vector<Key> keys = GroupByFirst(entries, count);

@@ -38,15 +38,12 @@ class EntryIndex {
   /// An index of no entries over no tokens.
   EntryIndex() = default;
 
-  /// Indexes `entries` (fewer than 2^32), in any order and with repeats, over the
-  /// tokens 0 to `token_count` - 1, which every id in them must be below. Takes the
-  /// vector (its memory is given back once its entries are grouped) and costs a few
-  /// passes over it: linear in the entries and the tokens, quicker when the entries come
-  /// grouped by first token in the order of their first appearance, as a list that
-  /// holds each character's entries together gives them.
-  EntryIndex(std::vector<EntryIds>&& entries, std::uint32_t token_count);
-
-  /// Indexes the `count` entries at `entries` as above, leaving them to the caller.
+  /// Indexes the `count` entries at `entries` (fewer than 2^32), in any order and with
+  /// repeats, over the tokens 0 to `token_count` - 1, which every id in them must be
+  /// below; the entries stay the caller's. Costs a few passes over them: linear in the
+  /// entries and the tokens, quicker when the entries come grouped by first token in the
+  /// order of their first appearance, as a list that holds each character's entries
+  /// together gives them.
   EntryIndex(const EntryIds* entries, std::size_t count, std::uint32_t token_count);
 
   /// The Role bits of `token`; 0 for a token in no entry.
