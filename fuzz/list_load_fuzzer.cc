@@ -76,13 +76,14 @@ bool DecodesWell(const std::string& text, std::size_t& at) {
 // How the list was saved, read plainly from its text.
 check::SavedEncoding ReferenceEncoding(const std::string& raw) {
   const std::string text = testing_util::ReadAsText(raw);
-  bool high = false;
+  bool long_sequence = false;  // three bytes or four: every kana and kanji is one
   bool well_formed = true;
   for (std::size_t at = 0; at < text.size() && well_formed;) {
-    high = high || static_cast<unsigned char>(text[at]) >= 0x80;
+    const std::size_t from = at;
     well_formed = DecodesWell(text, at);
+    long_sequence = long_sequence || (well_formed && at - from >= 3);
   }
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0 || (high && well_formed)) {
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0 || (long_sequence && well_formed)) {
     return check::SavedEncoding::kUtf8;
   }
   if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0) {

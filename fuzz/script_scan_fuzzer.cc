@@ -89,14 +89,20 @@ std::string ReferenceReport(const std::string& script, const PictureList& list) 
 }
 
 // The line after the reports: when no line's text holds the display marker, the whole
-// text (zero bytes and all) is looked at for キャラ in UTF-8, then in UTF-16.
+// file (zero bytes and all, past a Ctrl-Z too, CRs dropped) is looked at for キャラ in
+// UTF-8, then in UTF-16.
 std::string ReferenceNote(const std::string& script) {
   for (const std::string& line : ReferenceLines(script)) {
     if (Holds(line, check::kDisplayMarker)) {
       return "";
     }
   }
-  const std::string text = testing_util::ReadAsText(script);
+  std::string text;
+  for (char byte : script) {
+    if (byte != '\r') {
+      text += byte;
+    }
+  }
   if (Holds(text, "\xE3\x82\xAD\xE3\x83\xA3\xE3\x83\xA9")) {
     return std::string(console::kSavedAsUtf8) + "\r\n";
   }

@@ -33,10 +33,18 @@ TEST(SavedEncoding, KnowsWellFormedUtf8AtItsEdges) {
   const Case cases[] = {
       {"ASCII only", "a b c\n", kSjis},
       {"empty", "", kSjis},
-      {"two bytes, lowest", "a \xC2\x80", kUtf8},
-      {"C0 and C1 are overlong", "a \xC0\xAF", kSjis},
-      {"C1", "a \xC1\xBF", kSjis},
-      {"DF BF", "\xDF\xBF z", kUtf8},
+      // Two-byte sequences alone do not make a text UTF-8: well-formed or not, it is read
+      // as Shift-JIS. With a three-byte one beside them, they are checked as UTF-8.
+      {"two bytes, lowest", "a \xC2\x80", kSjis},
+      {"two bytes, lowest, beside three", "a \xC2\x80\xE3\x81\x82", kUtf8},
+      {"C0 and C1 are overlong", "a \xC0\xAF\xE3\x81\x82", kSjis},
+      {"C1", "a \xC1\xBF\xE3\x81\x82", kSjis},
+      {"DF BF", "\xDF\xBF z \xE3\x81\x82", kUtf8},
+      // Shift-JIS half-width katakana after ASCII: ﾐｸ is D0 B8, ﾅｷ C5 B7.
+      {"half-width katakana names", "\xD0\xB8 p01 f01\r\n\xC5\xB7 p02 f02\n", kSjis},
+      {"Zo\xC3\xAB: two-byte UTF-8 only", "Zo\xC3\xAB p01 f01\n", kSjis},
+      {"an emoji: four bytes", "Zo\xC3\xAB\xF0\x9F\x98\x80 p01 f01\n", kUtf8},
+      {"three bytes, then one ill-formed", "\xE3\x81\x82 \xD0 x", kSjis},
       {"E0 80-9F is overlong", "\xE0\x9F\xBF", kSjis},
       {"E0 A0 80", "\xE0\xA0\x80", kUtf8},
       {"EC BF BF", "\xEC\xBF\xBF", kUtf8},
@@ -49,8 +57,8 @@ TEST(SavedEncoding, KnowsWellFormedUtf8AtItsEdges) {
       {"F4 8F BF BF is U+10FFFF", "\xF4\x8F\xBF\xBF", kUtf8},
       {"F4 90 is above U+10FFFF", "\xF4\x90\x80\x80", kSjis},
       {"F5", "\xF5\x80\x80\x80", kSjis},
-      {"FF", "a\xFF", kSjis},
-      {"a continuation byte alone", "a\x80", kSjis},
+      {"FF", "a\xFF\xE3\x81\x82", kSjis},
+      {"a continuation byte alone", "a\x80\xE3\x81\x82", kSjis},
       {"a lead byte then ASCII", "\xE3\x82 x", kSjis},
       {"a sequence cut by the end", "abc\xE3\x82", kSjis},
       {"a four-byte sequence cut by the end", "abc\xF0\x90\x80", kSjis},
@@ -65,6 +73,7 @@ TEST(SavedEncoding, KnowsTheByteOrderMarks) {
   const Case cases[] = {
       {"UTF-8 mark alone", "\xEF\xBB\xBF", kUtf8},
       {"UTF-8 mark, then Shift-JIS", "\xEF\xBB\xBF\x94\xFC\x8D\xE7", kUtf8},
+      {"UTF-8 mark, then two-byte UTF-8 only", "\xEF\xBB\xBFZo\xC3\xAB", kUtf8},
       {"a cut UTF-8 mark", "\xEF\xBB", kSjis},
       {"UTF-16 little-endian",
        std::string("\xFF\xFE"

@@ -152,6 +152,11 @@ TEST(ScanScript, SaysSoWhenAReadFails) {
        reports(1) + "  2:" + kDisplay + "\r\n" + kIncomplete},
       {"after the last byte, before the end", raw, 1 << 20, 1, reports(4) + kIncomplete},
       {"a Ctrl-Z ends the text before the fault", line + "\x1a" + line, 1 << 20, 1, reports(1)},
+      // Without a display line, the file is read on past its Ctrl-Z, and the fault is met.
+      {"a fault past the Ctrl-Z of a file without display lines", "x\n\x1ay", 1 << 20, 1,
+       kIncomplete},
+      {"a fault past the Ctrl-Z, a few reads on", "x\n\x1a" + std::string(40, 'y'), 8, 3,
+       kIncomplete},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Scan(c.raw, {}, c.piece, check::LineReader::kNoLimit, c.good_reads), c.output)
@@ -171,7 +176,8 @@ const std::string kUtf16Note = std::string(console::kSavedAsUtf16) + "\r\n";
 
 // The whole scan against a plain model of the rules: cut at Ctrl-Z, drop every CR, split
 // at LF, cut each line at its zero byte, test the markers, try every entry. When no line
-// text holds the display marker, the whole text is searched for its foreign forms.
+// text holds the display marker, the whole file, past a Ctrl-Z too, with every CR
+// dropped, is searched for its foreign forms.
 std::string Model(const std::string& raw, const PictureList& list) {
   const std::string text = testing_util::ReadAsText(raw);
   std::string out;
@@ -192,10 +198,12 @@ std::string Model(const std::string& raw, const PictureList& list) {
   if (marked) {
     return out;
   }
-  if (text.find(kUtf8) != std::string::npos) {
+  std::string file;
+  std::copy_if(raw.begin(), raw.end(), std::back_inserter(file), [](char c) { return c != '\r'; });
+  if (file.find(kUtf8) != std::string::npos) {
     return out + kUtf8Note;
   }
-  if (text.find(kUtf16Le) != std::string::npos || text.find(kUtf16Be) != std::string::npos) {
+  if (file.find(kUtf16Le) != std::string::npos || file.find(kUtf16Be) != std::string::npos) {
     return out + kUtf16Note;
   }
   return out;
@@ -246,7 +254,24 @@ TEST(ScanScript, ReportsTheUnmatchedDisplayLinesAndTheNoteOnTheEncoding) {
       {"a Shift-JIS marker after a zero byte does not", abc, "x" + zero + kDisplay + "\n" + kUtf8,
        kUtf8Note},
       {"a form after a zero byte counts", abc, "x" + zero + kUtf8 + "\n", kUtf8Note},
-      {"a form after Ctrl-Z does not", abc, "x\x1a" + kUtf8, ""},
+      // A Ctrl-Z ends the lines, not the search: in UTF-16, ： is 1A FF and 会 1A 4F.
+      {"a form after Ctrl-Z counts", abc, "x\x1a" + kUtf8, kUtf8Note},
+      {"UTF-16 LE with ： before the first display line", abc,
+       std::string("\xFF\xFE\x1a\xFF\r\0\n\0", 8) + kUtf16Le + std::string("\r\0\n\0", 4),
+       kUtf16Note},
+      {"a form after Ctrl-Z and a CR inside it", abc,
+       "\x1a\r\x1a" + kUtf16Be.substr(0, 3) + "\r" + kUtf16Be.substr(3), kUtf16Note},
+      {"a form after Ctrl-Z a chunk and more away", abc,
+       "x\n\x1a" + std::string(chunk + 100, '\x1a') + zero + kUtf8, kUtf8Note},
+      {"a form across the Ctrl-Z is none", abc, kUtf8.substr(0, 4) + "\x1a" + kUtf8.substr(4), ""},
+      {"a display line before the Ctrl-Z decides", abc,
+       kDisplay + " a b c\r\n\x1a" + kUtf16Le + std::string("\r\0\n\0", 4), ""},
+      {"an unmatched display line before the Ctrl-Z: reported, no note", abc,
+       kDisplay + " c\n\x1a" + kUtf8, "  1:" + kDisplay + " c\r\n"},
+      {"the Shift-JIS marker after the Ctrl-Z is no line", abc, "x\x1a" + kDisplay + "\n" + kUtf8,
+       kUtf8Note},
+      {"binary bytes after the Ctrl-Z of a file without display lines", abc,
+       "x\r\n\x1a" + std::string("\0\xE3\x82\xAD\x30\xE9\xFF\x1a\r\n\x83\x4C", 12), ""},
       {"a CR inside a form is dropped", abc, kUtf8.substr(0, 5) + "\r" + kUtf8.substr(5),
        kUtf8Note},
       {"an LF inside a form breaks it", abc, kUtf8.substr(0, 5) + "\n" + kUtf8.substr(5), ""},

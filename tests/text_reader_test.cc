@@ -102,6 +102,55 @@ TEST(TextReader, StopsReadingTheSourceAtCtrlZ) {
   EXPECT_EQ(source.reads(), 1);
 }
 
+// Past a Ctrl-Z, what the file holds: every byte from that Ctrl-Z to the file's end
+// but its CRs, however the reads cut it, and the text before it as ever.
+TEST(TextReader, HandsOutTheFilePastTheCtrlZThatEndsItsText) {
+  const std::size_t chunk = check::TextReader::kChunkSize;
+  const std::string binary("\0\x1a\xff\n\x83", 5);
+  struct {
+    const char* what;
+    std::string raw;
+    std::string past;
+  } cases[] = {
+      {"no Ctrl-Z: nothing past the end", "ab\r\ncd", ""},
+      {"a Ctrl-Z last", "ab\x1a", "\x1a"},
+      {"bytes of all kinds, CRs dropped", "a\r\n\x1a" + binary + "\r\r\n" + binary,
+       "\x1a" + binary + "\n" + binary},
+      {"a Ctrl-Z first", "\x1a\rz", "\x1az"},
+      {"chunks of CRs only", "\x1a" + std::string(2 * chunk + 3, '\r') + "z", "\x1az"},
+      {"several chunks", "a\x1a" + std::string(3 * chunk, 'q') + "\r\n",
+       "\x1a" + std::string(3 * chunk, 'q') + "\n"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t piece : {1, 3, 1 << 20}) {
+      StringSource source(c.raw, piece);
+      check::TextReader text(source);
+      EXPECT_EQ(WithoutKeptCarriageReturns(ReadAll(text)), testing_util::ReadAsText(c.raw))
+          << c.what << ", piece " << piece;
+      std::string past;
+      for (std::string_view bytes = text.PastEnd(); !bytes.empty(); bytes = text.PastEnd()) {
+        EXPECT_LE(bytes.size(), chunk);
+        past.append(bytes.data(), bytes.size());
+      }
+      EXPECT_EQ(past, c.past) << c.what << ", piece " << piece;
+      EXPECT_TRUE(text.PastEnd().empty()) << c.what;
+      EXPECT_TRUE(text.Available().empty()) << c.what;
+      EXPECT_FALSE(text.faulted()) << c.what;
+    }
+  }
+  // Before the text is used up, nothing past it is handed out.
+  StringSource source(
+      "ab\x1a"
+      "cd");
+  check::TextReader text(source);
+  ASSERT_EQ(text.Available(), "ab");
+  EXPECT_TRUE(text.PastEnd().empty());
+  text.Skip(2);
+  EXPECT_EQ(text.PastEnd(),
+            "\x1a"
+            "cd");
+}
+
 TEST(TextReader, StreamsLargeInputInChunks) {
   std::string raw;
   for (int i = 0; raw.size() < 5 * check::TextReader::kChunkSize; ++i) {
@@ -169,6 +218,17 @@ TEST(TextReader, TellsAFailedReadFromTheEnd) {
         << c.what;
     EXPECT_EQ(text.faulted(), c.faulted) << c.what;
   }
+  // Reading on past the Ctrl-Z meets the fault.
+  StringSource source(
+      "ab\x1a"
+      "cd",
+      3, 1);
+  check::TextReader text(source);
+  EXPECT_EQ(ReadAll(text), "ab");
+  EXPECT_EQ(text.PastEnd(), "\x1a");
+  EXPECT_FALSE(text.faulted());
+  EXPECT_TRUE(text.PastEnd().empty());
+  EXPECT_TRUE(text.faulted());
 }
 
 }  // namespace

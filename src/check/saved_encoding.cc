@@ -52,7 +52,6 @@ void SavedEncodingTest::Validate(std::string_view text) {
       return;
     }
     const unsigned char byte = static_cast<unsigned char>(text[at++]);
-    high_ = true;
     if (owed_ > 0) {
       if (byte < low_ || byte > high_end_) {
         ill_formed_ = true;
@@ -64,10 +63,12 @@ void SavedEncodingTest::Validate(std::string_view text) {
     } else if (byte >= 0xC2 && byte <= 0xDF) {
       owed_ = 1;
     } else if (byte >= 0xE0 && byte <= 0xEF) {
+      long_ = true;
       owed_ = 2;
       low_ = byte == 0xE0 ? 0xA0 : 0x80;
       high_end_ = byte == 0xED ? 0x9F : 0xBF;
     } else if (byte >= 0xF0 && byte <= 0xF4) {
+      long_ = true;
       owed_ = 3;
       low_ = byte == 0xF0 ? 0x90 : 0x80;
       high_end_ = byte == 0xF4 ? 0x8F : 0xBF;
@@ -83,7 +84,7 @@ bool SavedEncodingTest::StartsWith(std::string_view mark) const {
 }
 
 SavedEncoding SavedEncodingTest::result() const {
-  if (StartsWith(kUtf8Mark) || (high_ && !ill_formed_ && owed_ == 0)) {
+  if (StartsWith(kUtf8Mark) || (long_ && !ill_formed_ && owed_ == 0)) {
     return SavedEncoding::kUtf8;
   }
   if (StartsWith(kUtf16LittleMark) || StartsWith(kUtf16BigMark)) {

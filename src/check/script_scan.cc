@@ -117,9 +117,9 @@ bool IsDisplayLine(std::string_view text) {
 void ScanScript(TextReader& text, LineDecision& decision, console::Console& out,
                 std::size_t gather_limit) {
   // A script saved in another encoding has no display line to check, and would look
-  // clean: what it holds is looked for in the bytes that pass, until a line shows the
-  // Shift-JIS marker. No byte is read twice. A CR that the TextReader leaves before an
-  // LF changes nothing there: no form of the marker holds a CR or an LF.
+  // clean: what it holds is looked for in the bytes that pass, and past the text's end,
+  // until a line shows the Shift-JIS marker. No byte is read twice. A CR that the TextReader leaves
+  // before an LF changes nothing there: no form of the marker holds a CR or an LF.
   MarkerEncodingSearch other_encoding;
   bool marked = false;
   LineReader lines(text, gather_limit, &other_encoding);
@@ -151,6 +151,13 @@ void ScanScript(TextReader& text, LineDecision& decision, console::Console& out,
     }
   }
   if (!marked) {
+    // A Ctrl-Z ends the text, not the file: UTF-16 holds the byte 1A in many a
+    // character (：, 会, 通, 多), so what such a file holds is looked for to its end.
+    if (!lines.failed()) {
+      for (std::string_view rest = text.PastEnd(); !rest.empty(); rest = text.PastEnd()) {
+        other_encoding.Feed(rest);
+      }
+    }
     WriteEncodingNote(other_encoding.found(), out);
   }
   // A clean file and one read only in part would otherwise look alike.

@@ -30,11 +30,12 @@ bool IsDisplayLine(std::string_view text);
 /// the file could not be read to its end. Memory grows with the longest line only, not
 /// with the text.
 ///
-/// When no line's text holds the display marker but the bytes read (every byte up to the
-/// end of the text, zero bytes included) hold キャラ as UTF-8, or else as UTF-16 in
-/// either byte order, the scan ends with one more line: that the script cannot be
-/// checked in that encoding and is to be saved as Shift-JIS (before the line about an
-/// incomplete read, when both apply).
+/// When no line's text holds the display marker but the file's bytes (every byte to the
+/// end of the file, past a Ctrl-Z that ends the text too, zero bytes included, CRs
+/// dropped) hold キャラ as UTF-8, or else as UTF-16 in either byte order, the scan ends
+/// with one more line: that the script cannot be checked in that encoding and is to be
+/// saved as Shift-JIS (before the line about an incomplete read, when both apply; a read
+/// that fails past the Ctrl-Z counts as well).
 void ScanScript(TextReader& text, LineDecision& decision, console::Console& out,
                 std::size_t gather_limit = LineReader::kNoLimit);
 

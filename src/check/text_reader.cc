@@ -50,6 +50,26 @@ std::size_t FindLoneCarriageReturnOrEnd(const char* data, std::size_t size) {
   return size;
 }
 
+// Drops every CR of data[0, size) in place, moving the runs between them down; returns
+// how many bytes are left.
+std::size_t DropCarriageReturns(char* data, std::size_t size) {
+  const std::string_view bytes(data, size);
+  std::size_t out = bs::Find(bytes, kCarriageReturn);
+  if (out == std::string_view::npos) {
+    return size;
+  }
+  for (std::size_t in = out + 1; in < size;) {
+    std::size_t stop = bs::Find(bytes, kCarriageReturn, in);
+    if (stop == std::string_view::npos) {
+      stop = size;
+    }
+    std::memmove(data + out, data + in, stop - in);
+    out += stop - in;
+    in = stop + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 TextReader::TextReader(ByteSource& source, TextObserver* seen)
@@ -85,7 +105,12 @@ std::size_t TextReader::Clean(char* data, std::size_t size) {
       break;
     }
     if (data[stop] == kEndOfText) {
+      // The bytes from the Ctrl-Z on lie where they were read: the moves above wrote
+      // only below it.
       ended_ = true;
+      cut_ = true;
+      past_begin_ = stop;
+      past_end_ = size;
       return out;
     }
     in = stop + 1;  // a lone CR: dropped
@@ -93,6 +118,32 @@ std::size_t TextReader::Clean(char* data, std::size_t size) {
   // A CR as the last byte of the chunk goes too, whatever follows: dropping a CR is
   // always right, keeping one before LF only saves work.
   return out > 0 && data[out - 1] == kCarriageReturn ? out - 1 : out;
+}
+
+std::string_view TextReader::PastEnd() {
+  if (!cut_ || begin_ != end_) {
+    return {};
+  }
+  char* const data = buffer_.get();
+  for (;;) {
+    if (past_begin_ == past_end_) {
+      const std::size_t size = source_.Read(data, kChunkSize);
+      if (size == 0) {
+        faulted_ = source_.Faulted();
+        cut_ = false;
+        return {};
+      }
+      past_begin_ = 0;
+      past_end_ = size;
+    }
+    // A chunk may hold nothing but CRs.
+    const std::size_t begin = past_begin_;
+    const std::size_t kept = DropCarriageReturns(data + begin, past_end_ - begin);
+    past_begin_ = past_end_;
+    if (kept != 0) {
+      return std::string_view(data + begin, kept);
+    }
+  }
 }
 
 }  // namespace check

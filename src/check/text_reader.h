@@ -58,8 +58,17 @@ class TextReader {
   /// Consumes the first `count` bytes of what Available returned.
   void Skip(std::size_t count) { begin_ += count; }
 
-  /// True when the text ended because reading the source failed: what was delivered
-  /// is not the whole text. A Ctrl-Z ends the text before any fault after it.
+  /// After the text has ended at a Ctrl-Z and all of it has been skipped: the rest of
+  /// the file from that Ctrl-Z on, a chunk at a time, with every CR dropped and every
+  /// other byte as it stands (Ctrl-Z and zero bytes too). For a caller that needs to
+  /// know what a file holds beyond its text. Empty once the file is read to its end,
+  /// and always when the text ended where the file does. Each call reuses the chunk:
+  /// the bytes stay valid until the next call.
+  std::string_view PastEnd();
+
+  /// True when reading the source failed: what was delivered is not the whole file.
+  /// A Ctrl-Z ends the text before any fault after it, unless PastEnd reads on and
+  /// meets one.
   bool faulted() const { return faulted_; }
 
  private:
@@ -75,6 +84,11 @@ class TextReader {
   std::size_t end_ = 0;
   bool ended_ = false;
   bool faulted_ = false;
+  // A Ctrl-Z ended the text: the file's bytes from it on are what PastEnd hands out,
+  // the first of them still in the chunk, at [past_begin_, past_end_).
+  bool cut_ = false;
+  std::size_t past_begin_ = 0;
+  std::size_t past_end_ = 0;
 };
 
 }  // namespace check

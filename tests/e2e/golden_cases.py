@@ -103,7 +103,7 @@ def saved_elsewhere_cases():
         "saved_as_utf8_edges",
         checked(b"display_beside.txt", report(9, sj("＠キャラ 謎")),
                 b"erase_beside.txt",
-                b"after_ctrl_z.txt",
+                b"after_ctrl_z.txt", SAVED_AS_UTF8,
                 b"after_zero_byte.txt", SAVED_AS_UTF8,
                 b"marker_after_zero_byte.txt", SAVED_AS_UTF8,
                 b"chunk_edge.txt", SAVED_AS_UTF8),
@@ -112,12 +112,35 @@ def saved_elsewhere_cases():
         list_txt=LIST,
         files={"display_beside.txt": CHAPTER.encode("utf-8") + sj("＠キャラ 謎\r\n"),
                "erase_beside.txt": sj("＠キャラ消去 美咲\r\n") + CHAPTER.encode("utf-8"),
+               # The Ctrl-Z ends the lines, not the search for the other encodings.
                "after_ctrl_z.txt": crlf("美咲「おかえり」") + b"\x1a" + CHAPTER.encode("utf-8"),
                "after_zero_byte.txt": sj("美咲「") + b"\0" + UTF8 + b"\r\n",
                # The Shift-JIS marker after a zero byte is in no line's text.
                "marker_after_zero_byte.txt": b"x\0" + DISPLAY + b"\n" + UTF8,
                "chunk_edge.txt": FILL_TO_CHUNK_EDGE + UTF8 + b"\n"})
-    return [several, edges]
+    # UTF-16 holds the byte 1A in many characters (： is FF1A, 通 901A, 多 591A), and
+    # a Ctrl-Z ends a file's lines: the search for the marker reads on to the end.
+    chapter_1a = "\r\n".join(["；担当：山田", "＠背景 通学路", "美咲「多分ね」", "＠キャラ 美咲 制服 笑顔",
+                              "＠キャラ 蓮 私服 怒り", ""])
+    ctrl_z = Case(
+        "saved_as_utf16_with_1a_bytes",
+        checked(b"le_bom.txt", SAVED_AS_UTF16,
+                b"be_bom.txt", SAVED_AS_UTF16,
+                b"le.txt", SAVED_AS_UTF16,
+                b"display_then_utf16.txt", report(2, sj("＠キャラ 蓮 私服 怒り")),
+                b"binary_after_ctrl_z.txt"),
+        args=["le_bom.txt", "be_bom.txt", "le.txt", "display_then_utf16.txt",
+              "binary_after_ctrl_z.txt"],
+        list_txt=LIST,
+        files={"le_bom.txt": b"\xff\xfe" + chapter_1a.encode("utf-16-le"),
+               "be_bom.txt": b"\xfe\xff" + chapter_1a.encode("utf-16-be"),
+               "le.txt": chapter_1a.encode("utf-16-le"),
+               # A Shift-JIS display line before the Ctrl-Z: checked as ever, no line more.
+               "display_then_utf16.txt": crlf("＠キャラ 美咲 制服 笑顔", "＠キャラ 蓮 私服 怒り") +
+               b"\x1a" + chapter_1a.encode("utf-16-le"),
+               # No display line, a Ctrl-Z, then bytes of all kinds: nothing to say.
+               "binary_after_ctrl_z.txt": crlf("美咲「おかえり」") + b"\x1a" + bytes(range(256)) * 4})
+    return [several, edges, ctrl_z]
 
 
 # The list as Notepad saves it: UTF-8 (the default since Windows 10 1903) or "Unicode".
@@ -169,6 +192,19 @@ def list_unusable_cases():
         as_before("list_utf8_cut_short", b"\xe7\xbe"),
         as_before("list_utf8_overlong", b"\xc0\xaf\r\n"),
         as_before("list_utf8_surrogate", b"\xed\xa0\x80\r\n"),
+        # Two-byte UTF-8 alone is what Shift-JIS half-width katakana after ASCII looks like
+        # (ﾐｸ is D0 B8): such a list is read. Every kana and kanji of a list saved as UTF-8
+        # is three bytes, and a four-byte character (an emoji) makes it UTF-8 too.
+        Case("list_half_width_katakana",
+             checked(b"c.txt", report(2, sj("＠キャラ ﾐｸ p01 f02")), report(4, sj("＠キャラ ﾅｷ p02"))),
+             args=["c.txt"], list_txt=sj("ﾐｸ p01 f01\r\nﾐｸ p02 f01\r\nﾅｷ p01 f01\r\n"),
+             files={"c.txt": crlf("＠キャラ ﾐｸ p01 f01", "＠キャラ ﾐｸ p01 f02", "＠キャラ ﾅｷ p01 f01",
+                                  "＠キャラ ﾅｷ p02")}),
+        as_before("list_two_byte_utf8_only", "Zoë p1 e1\r\n".encode("utf-8")),
+        unusable("list_two_byte_utf8_with_bom", b"\xef\xbb\xbf" + "Zoë p1 e1\r\n".encode("utf-8"),
+                 LIST_SAVED_AS_UTF8),
+        unusable("list_utf8_emoji", "Zoë😀 p1 e1\r\nn1 p1 e1\r\n".encode("utf-8"),
+                 LIST_SAVED_AS_UTF8),
         # A list whose first read fails (an I/O error), and a script after a registered
         # one whose reading fails: the process's own memory at address 0.
         Case("list_read_fails", checked(LIST_INCOMPLETE), args=["a.txt"],
