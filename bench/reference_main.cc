@@ -30,4 +30,6 @@ std::unique_ptr<check::LineDecision> LoadPlain(check::TextReader& list) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return system_io::RunOnSystem(argc, argv, LoadPlain); }
+int main(int argc, char** argv) {
+  return system_io::RunOnSystem(argc, argv, check::CheckRule{LoadPlain});
+}

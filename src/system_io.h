@@ -1,6 +1,7 @@
 // The platform layer behind the interfaces that the check and the console work with.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,10 +69,15 @@ class SystemTerminal : public console::Terminal {
   void WaitForInput() override { platform::ReadStandardInput(); }
 };
 
-/// The whole process: the run over the command line `argv` of `argc` arguments, with
-/// this system's files, path syntax and terminal, deciding lines the way `load` gives.
-inline int RunOnSystem(int argc, platform::NativeChar** argv,
-                       check::DecisionLoader load = check::LoadMatcher) {
+/// One program's whole run: from the arguments as shown (argument 0 the program's own
+/// path), with the system's path syntax, files and console, to the exit status.
+using ProgramRun =
+    std::function<int(const std::vector<std::string>& shown, const check::PathSyntax& syntax,
+                      check::FileOpener& files, console::Console& out)>;
+
+/// The whole process: `run` over the command line `argv` of `argc` arguments, with this
+/// system's files, path syntax and terminal.
+inline int RunProgramOnSystem(int argc, platform::NativeChar** argv, const ProgramRun& run) {
   platform::InitProcess();
   std::vector<platform::NativeName> names(argv, argv + argc);
   if (names.empty()) {
@@ -86,7 +92,17 @@ inline int RunOnSystem(int argc, platform::NativeChar** argv,
   SystemFiles files(names[0], names);
   SystemTerminal terminal;
   console::Console out(terminal);
-  return check::RunCheck(shown, SystemPathSyntax(), files, out, load);
+  return run(shown, SystemPathSyntax(), files, out);
+}
+
+/// The check of the scripts on the command line, deciding lines by `rule`.
+inline int RunOnSystem(int argc, platform::NativeChar** argv,
+                       const check::CheckRule& rule = check::CheckRule{}) {
+  return RunProgramOnSystem(
+      argc, argv,
+      [&rule](const std::vector<std::string>& shown, const check::PathSyntax& syntax,
+              check::FileOpener& files,
+              console::Console& out) { return check::RunCheck(shown, syntax, files, out, rule); });
 }
 
 }  // namespace system_io

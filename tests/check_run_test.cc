@@ -100,7 +100,7 @@ RunResult RunWith(MemoryFiles files, std::vector<std::string> args,
   }
   RecordingTerminal terminal;
   console::Console out(terminal);
-  int status = check::RunCheck(args, kCodePage932, files, out, load);
+  int status = check::RunCheck(args, kCodePage932, files, out, check::CheckRule{load});
   return {terminal.output, terminal.output_at_wait, files.opened, terminal.waits, status};
 }
 
@@ -285,7 +285,8 @@ TEST(RunCheck, AListThatDoesNotFitInMemoryChecksNoScript) {
     files.arguments = {"C:\\t\\standcheck.exe", "C:\\w\\a.txt", "C:\\w\\b.doc"};
     RecordingTerminal terminal;
     console::Console out(terminal);
-    const int status = check::RunCheck(files.arguments, kCodePage932, files, out, c.load);
+    const int status =
+        check::RunCheck(files.arguments, kCodePage932, files, out, check::CheckRule{c.load});
     EXPECT_EQ(terminal.output, kStartLines + Line(console::kListTooLarge) + kClosing) << c.what;
     EXPECT_EQ(terminal.output_at_wait, terminal.output) << c.what;
     EXPECT_EQ(files.opened, (std::vector<std::string>{"C:\\t\\list.txt"})) << c.what;

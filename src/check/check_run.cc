@@ -124,7 +124,7 @@ std::unique_ptr<LineDecision> LoadMatcher(TextReader& list) {
 }
 
 int RunCheck(const std::vector<std::string>& args, const PathSyntax& syntax, FileOpener& files,
-             console::Console& out, DecisionLoader load) {
+             console::Console& out, const CheckRule& rule) {
   // Held until the very end: in the no-files outcome the list stays open, unread.
   std::unique_ptr<ByteSource> list_file = files.OpenBesideProgram(kListFileName);
   if (!list_file) {
@@ -134,10 +134,10 @@ int RunCheck(const std::vector<std::string>& args, const PathSyntax& syntax, Fil
     out.WriteText(console::kNoFiles);
     out.EndLine();
   } else {
-    out.WriteText(console::kStart);
+    out.WriteText(rule.start);
     out.EndLine();
     out.EndLine();
-    LoadedList list = LoadForCheck(*list_file, load);
+    LoadedList list = LoadForCheck(*list_file, rule.load);
     list_file.reset();
     if (!list.decision) {
       out.WriteText(list.problem);

@@ -10,6 +10,7 @@
 #include "check/line_decision.h"
 #include "check/text_reader.h"
 #include "console/console.h"
+#include "console/messages.h"
 
 namespace check {
 
@@ -55,10 +56,18 @@ using DecisionLoader = std::unique_ptr<LineDecision> (*)(TextReader& list);
 /// The tool's way: the list's entries streamed straight into a Matcher.
 std::unique_ptr<LineDecision> LoadMatcher(TextReader& list);
 
+/// What sets one checking program apart from another: how it decides lines, and the
+/// start message that tells the writer which program ran.
+struct CheckRule {
+  DecisionLoader load = LoadMatcher;
+  std::string_view start = console::kStart;
+};
+
 /// The whole run. `args` are the command-line arguments as the tool shows them (prints
 /// and tests): `args[0]` names the program, the others are the script paths in order,
 /// and `files.OpenArgument(i)` opens the file of `args[i]`. `list.txt` is looked up
-/// next to the program and, when there are scripts to check, handed to `load` once.
+/// next to the program and, when there are scripts to check, handed to `rule.load` once,
+/// after `rule.start`.
 /// Writes the messages and reports, the closing prompt, waits for one key, and returns
 /// the exit status, which is always 0.
 ///
@@ -68,6 +77,6 @@ std::unique_ptr<LineDecision> LoadMatcher(TextReader& list);
 /// back), a list whose reading failed part-way, a list saved as UTF-8 or UTF-16 (see
 /// SavedEncodingTest).
 int RunCheck(const std::vector<std::string>& args, const PathSyntax& syntax, FileOpener& files,
-             console::Console& out, DecisionLoader load = LoadMatcher);
+             console::Console& out, const CheckRule& rule = CheckRule{});
 
 }  // namespace check
