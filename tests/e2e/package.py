@@ -120,7 +120,8 @@ def check_texts(folder, version):
     assert readme.startswith(b"\xef\xbb\xbf"), "readme.txt has no UTF-8 byte-order mark"
     text = readme[3:].decode("utf-8")
     assert "\n" not in text.replace("\r\n", ""), "readme.txt has line ends other than CR LF"
-    assert "@" not in text, "readme.txt holds a placeholder that was not filled in"
+    # configure_file fills @NAME@ in; a batch file's @echo is text of its own.
+    assert not re.search(r"@[A-Za-z_]+@", text), "readme.txt holds a placeholder not filled in"
     for words in ("使い方", f"バージョン {version}", "すべて展開", "詳細情報", "sample.txt",
                   "Shift-JIS", "ANSI", "笑顔2", "全角スペース", "フォルダー", "list.txt.txt",
                   "第1章.txt.bak", "テキストファイルではありません", "が見つかりません",
@@ -128,7 +129,8 @@ def check_texts(folder, version):
                   "立ち絵リストがUTF-8で保存されているため読み込めません。Shift-JISで保存し直してください",
                   "立ち絵リストを最後まで読み込めませんでした", "ファイルを最後まで読み込めませんでした",
                   "「??」", "1903", "ワールドワイド言語サポートで Unicode UTF-8 を使用",
-                  "> report.txt"):
+                  "> report.txt", "キャラメル", "笑顔3", "＠キヤラ", "shell:sendto", "< nul",
+                  "上書き"):
         assert words in text, f"readme.txt does not mention {words}"
     for name in ("sample.txt", "list.txt"):
         with open(os.path.join(folder, name), "rb") as f:
