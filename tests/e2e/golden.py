@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Runs golden cases against the built tool and compares standard output byte for byte.
+"""Runs golden cases against a built program and compares standard output byte for byte.
 
-  golden.py --tool PATH [--platform posix|windows] [--emulator CMD] [NAME ...]
-  golden.py --list [--platform ...]   prints the case names for that platform
+  golden.py [--table NAME] --tool PATH [--platform posix|windows] [--emulator CMD] [NAME ...]
+  golden.py [--table NAME] --list [--platform ...]   prints the case names for that platform
+
+The table is the program's: standcheck (the default) or strict (standcheck-strict).
 """
 
 import contextlib
@@ -13,6 +15,9 @@ sys.path.insert(0, os.path.dirname(__file__))
 
 from golden_cases import CASES  # noqa: E402
 from harness import Sandbox, first_difference, put, sj, tool_from_args  # noqa: E402
+from strict_cases import STRICT_CASES  # noqa: E402
+
+TABLES = {"standcheck": CASES, "strict": STRICT_CASES}
 
 
 def run_case(tool, case):
@@ -41,14 +46,19 @@ def run_case(tool, case):
 
 
 def main(argv):
+    cases = CASES
+    if "--table" in argv:
+        at = argv.index("--table")
+        cases = TABLES[argv[at + 1]]
+        argv = argv[:at] + argv[at + 2:]
     if "--list" in argv:
         platform = argv[argv.index("--platform") + 1] if "--platform" in argv else "posix"
-        for case in CASES:
+        for case in cases:
             if platform in case.platforms:
                 print(case.name)
         return 0
     tool, names = tool_from_args(argv)
-    chosen = [c for c in CASES if tool.platform in c.platforms and (not names or c.name in names)]
+    chosen = [c for c in cases if tool.platform in c.platforms and (not names or c.name in names)]
     if names and len(chosen) != len(names):
         print(f"unknown case among {names}", file=sys.stderr)
         return 2
