@@ -5,7 +5,8 @@
 - src/check/ includes the standard library, its own headers and src/console/, never
   src/platform/ nor anything of the system, and has no #ifdef;
 - the engine, src/check/engine/, is reached from the rest of src/check/ only through
-  engine/matcher.h, and itself takes from src/check/ only the shared pieces (ENGINE_USES);
+  engine/matcher.h and engine/word_matcher.h, and itself takes from src/check/ only the
+  shared pieces (ENGINE_USES);
 - src/platform/ includes the standard library, the system's headers and its own,
   nothing of the check or the console;
 - only src/main.cc and src/system_io.h join them.
@@ -40,8 +41,9 @@ LAYERS = {
 }
 JOINERS = {"main.cc", "system_io.h"}
 
-# The engine's one door, and what of the rest of check/ the engine may use.
-ENGINE_DOOR = "check/engine/matcher.h"
+# The engine's doors (the loose rule's matcher and the word rule's), and what of the rest
+# of check/ the engine may use.
+ENGINE_DOORS = {"check/engine/matcher.h", "check/engine/word_matcher.h"}
 ENGINE_USES = {"check/byte_search.h", "check/line_decision.h", "check/picture_list.h"}
 
 
@@ -52,8 +54,8 @@ def engine_problem(relative, header):
     inside = relative.startswith("check/engine/")
     if inside and not header.startswith("check/engine/") and header not in ENGINE_USES:
         return f"the engine takes from check/ only {sorted(ENGINE_USES)}"
-    if not inside and header.startswith("check/engine/") and header != ENGINE_DOOR:
-        return f"check/ reaches the engine only through {ENGINE_DOOR}"
+    if not inside and header.startswith("check/engine/") and header not in ENGINE_DOORS:
+        return f"check/ reaches the engine only through {sorted(ENGINE_DOORS)}"
     return None
 
 

@@ -19,6 +19,8 @@
 
 namespace check {
 
+class WordMatcher;
+
 /// True when `str1`, `str2` and `str3` of `entry` start in `line` at strictly rising
 /// positions. Occurrences may overlap, and bytes are compared without regard for
 /// where double-byte characters begin.
@@ -91,6 +93,7 @@ class Matcher final : public LineDecision {
 
    private:
     friend class Matcher;
+    friend class WordMatcher;  // builds from the same tokens and entries
     static constexpr std::size_t kGroup = 8;
     void AddGroup(const std::string_view* tokens, std::size_t count);
     bool SameAsBefore(const std::string_view* tokens, std::size_t i) const;
