@@ -17,7 +17,11 @@ hours), then times, interleaved round by round with hyperfine:
   grep -c -F -f tokens.txt script.txt  (LC_ALL=C, the list's distinct tokens)
   cat script.txt
 
-All three write to a fresh file each round (GNU grep stops early when its output is
+With --strict (and --strict-reference, its plain build), standcheck-strict, the check by
+whole words, is checked against its own reference and timed beside them as a fourth
+command, its time and memory shown beside the tool's.
+
+All of them write to a fresh file each round (GNU grep stops early when its output is
 /dev/null); the tool runs once more per round with its output through a pipe.
 It prints medians, peak RSS (/usr/bin/time) and the ratio standcheck/grep as a
 Markdown table beside the targets, time(500,000)/time(5,000), then the peak RSS of the
@@ -88,6 +92,8 @@ def parse_args():
     parser.add_argument("--tool")
     parser.add_argument("--reference")
     parser.add_argument("--generator")
+    parser.add_argument("--strict", help="standcheck-strict, timed beside the tool")
+    parser.add_argument("--strict-reference", help="its plain build, to check its output")
     parser.add_argument("--scratch", default="/tmp/standcheck-bench")
     parser.add_argument("--configs", nargs="+", default=None, choices=sorted(CONFIGS))
     parser.add_argument("--list-configs", action="store_true")
@@ -107,6 +113,8 @@ def parse_args():
                         help="with --worst: peak RSS at which a run is stopped")
     parser.add_argument("--smoke", action="store_true")
     args = parser.parse_args()
+    if args.strict and not args.strict_reference and not args.worst:
+        parser.error("--strict needs --strict-reference")
     if not args.list_configs:
         for name in ("tool", "reference", "generator"):
             if getattr(args, name) is None and not (args.worst and name == "generator"):
@@ -165,9 +173,16 @@ def run_once(argv, cwd, env=None):
     return b"".join(chunks), elapsed, usage.ru_maxrss
 
 
-def check_output(folder, tool, reference, wine=None):
-    """Compares the tool's output (and the .exe's, through `wine`) with the reference's;
-    returns the output's size and its number of report lines."""
+def check_output(folder, tool, reference, wine=None, strict=None):
+    """Compares the tool's output (and the .exe's, through `wine`) with the reference's,
+    and `strict` (a pair: standcheck-strict and its reference) with its own; returns the
+    tool's output's size and its number of report lines."""
+    if strict:
+        produced, _, _ = run_once([strict[0], "script.txt"], folder)
+        expected, _, _ = run_once([strict[1], "script.txt"], folder)
+        if produced != expected:
+            sys.exit(f"{folder}: the output of standcheck-strict differs from its reference "
+                     f"({len(produced)} against {len(expected)} bytes)")
     expected, _, _ = run_once([reference, "script.txt"], folder)
     runs = [("standcheck", [tool, "script.txt"], None)]
     if wine:
@@ -238,12 +253,15 @@ def time_wine(folder, tool, wine, runs):
 C_ENV = dict(os.environ, LC_ALL="C")
 
 
-def commands(tool):
-    return {
+def commands(tool, strict=None):
+    cmds = {
         "standcheck": [tool, "script.txt"],
         "grep": ["grep", "-c", "-F", "-f", "tokens.txt", "script.txt"],
         "cat": ["cat", "script.txt"],
     }
+    if strict:
+        cmds["strict"] = [strict, "script.txt"]
+    return cmds
 
 
 def hyperfine(folder, argvs, output, env=None):
@@ -256,11 +274,11 @@ def hyperfine(folder, argvs, output, env=None):
         return [result["times"][0] for result in json.load(open(export.name))["results"]]
 
 
-def time_interleaved(folder, tool, runs, smoke):
+def time_interleaved(folder, tool, runs, smoke, strict=None):
     """Median seconds per command, the rounds interleaving the commands. The three
     commands write to a fresh file each round; "standcheck|pipe" is the tool once more
     with its output through a pipe, where each small write wakes the reader."""
-    cmds = commands(tool)
+    cmds = commands(tool, strict)
     times = {name: [] for name in list(cmds) + ["standcheck|pipe"]}
     for _ in range(runs):
         if smoke:
@@ -354,6 +372,18 @@ def print_table(rows, size, runs):
               f"{m['standcheck'] / m['grep']:.2f} | {f'<= {target}' if target else ''} | "
               f"{m['cat']:.3f} | {m['standcheck|pipe']:.3f} | {mib(rss['standcheck'])} | "
               f"{mib(rss['grep'])} |")
+    if any("strict" in m for _, _, m, _, _ in rows):
+        print()
+        print("standcheck-strict beside the tool on the same corpora (target: strict/standcheck "
+              "<= 1.00)")
+        print()
+        print("| configuration | standcheck s | strict s | strict/standcheck | RSS standcheck "
+              "| RSS strict |")
+        print("|---|---:|---:|---:|---:|---:|")
+        for config, _, m, rss, _ in rows:
+            print(f"| {config} | {m['standcheck']:.3f} | {m['strict']:.3f} | "
+                  f"{m['strict'] / m['standcheck']:.2f} | {mib(rss['standcheck'])} | "
+                  f"{mib(rss['strict'])} |")
     by_config = {config: m["standcheck"] for config, _, m, _, _ in rows}
     for small, large in (("realistic-5k", "realistic-500k"), ("cast-5k", "cast-500k"),
                          ("coded-5k", "coded-500k"), ("classic-5k", "classic-500k")):
@@ -425,10 +455,13 @@ def main():
         small = check_size or max(200 * 1000, min(16 * MB, int(1e11 / entries)))
         check_folder = os.path.join(scratch, f"{config}-check")
         generate(args.generator, check_folder, config, small, seed=11)
+        strict_pair = (install(args.strict, check_folder, "standcheck-strict"),
+                       install(args.strict_reference, check_folder,
+                               "standcheck_strict_reference")) if args.strict else None
         out_bytes, reports = check_output(check_folder,
                                           install(args.tool, check_folder, "standcheck"),
                                           install(args.reference, check_folder,
-                                                  "standcheck_reference"), wine)
+                                                  "standcheck_reference"), wine, strict_pair)
         print(f"{config}: output {'and the .exe output ' if wine else ''}equals the "
               f"reference on {small / MB:.1f} MB ({reports} report lines, {out_bytes} bytes)",
               flush=True)
@@ -437,10 +470,12 @@ def main():
         facts = generate(args.generator, folder, config, size)
         check_shape(config, facts)
         tool = install(args.tool, folder, "standcheck")
-        medians = time_interleaved(folder, tool, runs, args.smoke)
-        rss = peak_rss(folder, commands(tool))
+        strict = install(args.strict, folder, "standcheck-strict") if args.strict else None
+        medians = time_interleaved(folder, tool, runs, args.smoke, strict)
+        rss = peak_rss(folder, commands(tool, strict))
         print(f"{config}: standcheck {medians['standcheck']:.3f} s, grep {medians['grep']:.3f} "
-              f"s, cat {medians['cat']:.3f} s", flush=True)
+              f"s, cat {medians['cat']:.3f} s"
+              + (f", strict {medians['strict']:.3f} s" if strict else ""), flush=True)
         on_wine = None
         if wine:
             on_wine = time_wine(folder, tool, wine, runs)

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "check/engine/matcher.h"
+#include "check/engine/word_matcher.h"
 #include "check/picture_list.h"
 #include "check/saved_encoding.h"
 #include "check/script_scan.h"
@@ -89,6 +90,19 @@ LoadedList LoadForCheck(ByteSource& list_file, DecisionLoader load) {
   return {std::move(decision), {}};
 }
 
+// The list's entries streamed straight into the builder of `Decision`: the table of
+// entries is never held whole, each entry goes into the index as it is read.
+template <typename Decision>
+std::unique_ptr<LineDecision> LoadInto(TextReader& list) {
+  typename Decision::Builder entries;
+  ListReader reader(list);
+  ListReader::Batch tokens;
+  while (const std::size_t count = reader.Next(tokens)) {
+    entries.Add(tokens, count);
+  }
+  return std::make_unique<Decision>(std::move(entries));
+}
+
 }  // namespace
 
 std::optional<std::size_t> FindLastSeparator(std::string_view path, const PathSyntax& syntax) {
@@ -111,16 +125,10 @@ std::string_view FileHeading(std::string_view path, const PathSyntax& syntax) {
   return last ? path.substr(*last + 1) : path;
 }
 
-std::unique_ptr<LineDecision> LoadMatcher(TextReader& list) {
-  // The table of entries is never held whole: each entry goes into the matcher's index
-  // as it is read.
-  Matcher::Builder entries;
-  ListReader reader(list);
-  ListReader::Batch tokens;
-  while (const std::size_t count = reader.Next(tokens)) {
-    entries.Add(tokens, count);
-  }
-  return std::make_unique<Matcher>(std::move(entries));
+std::unique_ptr<LineDecision> LoadMatcher(TextReader& list) { return LoadInto<Matcher>(list); }
+
+std::unique_ptr<LineDecision> LoadWordMatcher(TextReader& list) {
+  return LoadInto<WordMatcher>(list);
 }
 
 int RunCheck(const std::vector<std::string>& args, const PathSyntax& syntax, FileOpener& files,

@@ -56,6 +56,10 @@ using DecisionLoader = std::unique_ptr<LineDecision> (*)(TextReader& list);
 /// The tool's way: the list's entries streamed straight into a Matcher.
 std::unique_ptr<LineDecision> LoadMatcher(TextReader& list);
 
+/// The check by whole words: the same entries into a WordMatcher, which passes a line
+/// only when an entry's tokens are three of its words, in order.
+std::unique_ptr<LineDecision> LoadWordMatcher(TextReader& list);
+
 /// What sets one checking program apart from another: how it decides lines, and the
 /// start message that tells the writer which program ran.
 struct CheckRule {

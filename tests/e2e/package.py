@@ -20,7 +20,13 @@ import zipfile
 sys.path.insert(0, os.path.dirname(__file__))
 
 from golden_cases import SAMPLE_OUTPUT  # noqa: E402
-from harness import first_difference, tool_from_args  # noqa: E402
+from harness import START, first_difference, tool_from_args  # noqa: E402
+from strict_cases import START_BY_WORDS  # noqa: E402
+
+# Each program in the zip, and what it writes when the sample script is dropped on it: the
+# sample's faults are found by both rules alike.
+PROGRAMS = {"standcheck.exe": SAMPLE_OUTPUT,
+            "standcheck-strict.exe": SAMPLE_OUTPUT.replace(START, START_BY_WORDS, 1)}
 
 # DLLs that every Windows system has; the .exe must need nothing else.
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
@@ -87,7 +93,7 @@ class PeFile:
         return found
 
 
-def check_exe(data, version):
+def check_exe(data, version, name):
     exe = PeFile(data)
     assert exe.machine == 0x14C and exe.magic == 0x10B, "not a 32-bit x86 PE32 image"
     assert exe.subsystem == 3, f"subsystem {exe.subsystem}, not the console"
@@ -104,7 +110,7 @@ def check_exe(data, version):
     for key in ("FileVersion", "ProductVersion"):
         found = re.findall(key + "\0+([^\0]*)\0", info)
         assert found == [version, version], f"{key} is {found}, not {version} in both blocks"
-    for text in ("ProductName", "立ち絵チェック", "Standing-picture"):
+    for text in ("ProductName", "立ち絵チェック", "Standing-picture", name):
         assert text in info, f"no {text!r} in the version information"
     manifest = res[(RT_MANIFEST, 1)].decode("utf-8")
     assert 'level="asInvoker"' in manifest, "the manifest does not ask for asInvoker"
@@ -130,7 +136,7 @@ def check_texts(folder, version):
                   "立ち絵リストを最後まで読み込めませんでした", "ファイルを最後まで読み込めませんでした",
                   "「??」", "1903", "ワールドワイド言語サポートで Unicode UTF-8 を使用",
                   "> report.txt", "キャラメル", "笑顔3", "＠キヤラ", "shell:sendto", "< nul",
-                  "上書き"):
+                  "上書き", "standcheck-strict.exe", "立ち絵チェックを開始します（単語単位）"):
         assert words in text, f"readme.txt does not mention {words}"
     for name in ("sample.txt", "list.txt"):
         with open(os.path.join(folder, name), "rb") as f:
@@ -156,23 +162,26 @@ def main(argv):
             names = sorted(z.namelist())
             assert all(n.isascii() for n in names), f"names that are not ASCII: {names}"
             expected = sorted(top + n for n in
-                              ("standcheck.exe", "list.txt", "readme.txt", "sample.txt"))
+                              list(PROGRAMS) + ["list.txt", "readme.txt", "sample.txt"])
             assert [n for n in names if not n.endswith("/")] == expected, f"contents {names}"
             z.extractall(os.path.join(root, "unpacked"))
         folder = os.path.join(root, "unpacked", top)
-        with open(os.path.join(folder, "standcheck.exe"), "rb") as f:
-            check_exe(f.read(), opts.version)
+        for name in PROGRAMS:
+            with open(os.path.join(folder, name), "rb") as f:
+                check_exe(f.read(), opts.version, name)
         check_texts(folder, opts.version)
         # A drop: the script's full path as the one argument, the working directory
         # somewhere else.
         elsewhere = os.path.join(root, "elsewhere")
         os.makedirs(elsewhere)
         sample = "Z:" + os.path.join(folder, "sample.txt").replace("/", "\\")
-        result = subprocess.run(tool.emulator + [os.path.join(folder, "standcheck.exe"), sample],
-                                cwd=elsewhere, stdin=subprocess.DEVNULL, capture_output=True,
-                                timeout=60)
-        assert result.stdout == SAMPLE_OUTPUT, first_difference(result.stdout, SAMPLE_OUTPUT)
-        assert result.returncode == 0 and not result.stderr, (result.returncode, result.stderr)
+        for name, output in PROGRAMS.items():
+            result = subprocess.run(tool.emulator + [os.path.join(folder, name), sample],
+                                    cwd=elsewhere, stdin=subprocess.DEVNULL, capture_output=True,
+                                    timeout=60)
+            assert result.stdout == output, f"{name}: " + first_difference(result.stdout, output)
+            assert result.returncode == 0 and not result.stderr, (name, result.returncode,
+                                                                  result.stderr)
     except AssertionError as error:
         print(f"package: FAILED\n  {error}")
         return 1
