@@ -9,7 +9,8 @@
   shared pieces (ENGINE_USES);
 - src/platform/ includes the standard library, the system's headers and its own,
   nothing of the check or the console;
-- only src/main.cc and src/system_io.h join them.
+- only the programs' entry points (src/main.cc, src/*_main.cc) and src/system_io.h join
+  them.
 """
 
 import os
@@ -68,7 +69,7 @@ def problems(root):
             path = os.path.join(folder, name)
             relative = os.path.relpath(path, src).replace(os.sep, "/")
             layer = relative.split("/")[0] if "/" in relative else None
-            if layer is None and name in JOINERS:
+            if layer is None and (name in JOINERS or name.endswith("_main.cc")):
                 continue
             if layer not in LAYERS:
                 yield f"src/{relative}: a file outside the layers {sorted(LAYERS)}"
