@@ -20,6 +20,7 @@
 
 #include "check/check_run.h"
 #include "check/engine/matcher.h"
+#include "check/engine/word_matcher.h"
 #include "check/marker_encoding.h"
 #include "check/picture_list.h"
 #include "check/script_scan.h"
@@ -621,5 +622,158 @@ void BM_MemoryLongTokens(benchmark::State& state) {
 BENCHMARK(BM_MemoryLongTokens)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------
+// The word rule: WordMatcher against the plain word rule MatchesAnyEntryByWords (and the
+// loose rule's Matcher beside them) on the realistic lists and on its worst inputs. The
+// second argument picks the decider: 0 WordMatcher, 1 the plain word rule, 2 Matcher.
+
+std::unique_ptr<check::WordMatcher> NewWordMatcher(const check::PictureList& list,
+                                                   std::size_t cache_slots = 4096) {
+  check::WordMatcher::Builder builder;
+  for (const check::StringList& entry : list) {
+    builder.Add(entry);
+  }
+  check::WordMatcherTuning tuning;
+  tuning.cache_slots = cache_slots;
+  return std::make_unique<check::WordMatcher>(std::move(builder), tuning);
+}
+
+// Decides `lines` in turn, one a iteration, by the decider that `state.range(1)` picks.
+void DecideByWords(benchmark::State& state, const check::PictureList& list,
+                   const std::vector<std::string>& lines, std::size_t cache_slots) {
+  const long decider = state.range(1);
+  std::unique_ptr<check::WordMatcher> words =
+      decider == 0 ? NewWordMatcher(list, cache_slots) : nullptr;
+  check::MatcherTuning tuning = testing_util::BuiltAtOnce();
+  tuning.cache_slots = cache_slots;
+  std::unique_ptr<check::Matcher> loose =
+      decider == 2 ? testing_util::NewMatcher(list, tuning) : nullptr;
+  std::size_t i = 0;
+  std::int64_t matched = 0;
+  for (auto _ : state) {
+    const std::string& line = lines[i];
+    i = i + 1 == lines.size() ? 0 : i + 1;
+    matched += decider == 0   ? words->Matches(line)
+               : decider == 1 ? check::MatchesAnyEntryByWords(line, list)
+                              : loose->Matches(line);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  state.counters["matched_share"] =
+      static_cast<double>(matched) / static_cast<double>(state.iterations());
+}
+
+void WordDeciders(benchmark::internal::Benchmark* b) {
+  for (long entries : {5000, 500000}) {
+    for (long decider : {0, 1, 2}) {
+      b->Args({entries, decider});
+    }
+  }
+}
+
+// Realistic lines, no two alike, every one decided afresh.
+void BM_WordsUncached(benchmark::State& state) {
+  const Fixture& f = Get(static_cast<std::size_t>(state.range(0)));
+  DecideByWords(state, f.list, f.unique_lines, 1);
+}
+BENCHMARK(BM_WordsUncached)->Apply(WordDeciders);
+
+// Realistic lines repeating as in scenes, with the cache.
+void BM_WordsSceneLines(benchmark::State& state) {
+  const Fixture& f = Get(static_cast<std::size_t>(state.range(0)));
+  DecideByWords(state, f.list, f.scene_lines, 4096);
+}
+BENCHMARK(BM_WordsSceneLines)->Apply(WordDeciders);
+
+// One worst input: a list and the one line decided over and over (no cache: it is long).
+struct WordCase {
+  check::PictureList list;
+  std::string line;
+};
+
+std::string Numbered(const char* stem, std::size_t i) { return stem + std::to_string(i); }
+
+// 0: every word a token: 100,000 words of 1,000 entries (w_i, w_i+1, w_i+2) in falling order.
+// 1: a line of a million words that are no token, the entry's three words at its end.
+// 2: 1,000,000 entries sharing a first token, the first (a, b, c); the line holds a, every
+//    tenth second token, then b c: the pairs opened ask for their thirds at c.
+// 3: 1,000 entries of 4 KiB tokens sharing all but their last bytes; a line of 200 of them.
+// 4: 5,000 entries (f_i, s_i, t_i); the line every f_i then every s_i, no third.
+// 5: the first entry's words at the start of a line of 1,000,000 words, 100,000 entries.
+WordCase MakeWordCase(long which) {
+  WordCase c;
+  switch (which) {
+    case 0:
+      for (std::size_t i = 0; i < 1000; ++i) {
+        c.list.push_back({Numbered("w", i), Numbered("w", i + 1), Numbered("w", i + 2)});
+      }
+      for (std::size_t i = 0; i < 100000; ++i) {
+        c.line += Numbered("w", 1001 - i % 1002) + " ";
+      }
+      break;
+    case 1:
+      c.list = {{"a", "b", "c"}};
+      for (std::size_t i = 0; i < 1000000; ++i) {
+        c.line += "x ";
+      }
+      c.line += "a b c";
+      break;
+    case 2:
+      for (std::size_t i = 0; i < 1000000; ++i) {
+        c.list.push_back(i == 0 ? check::StringList{"a", "b", "c"}
+                                : check::StringList{"a", Numbered("s", i), Numbered("t", i)});
+      }
+      c.line = "a";
+      for (std::size_t i = 1; i < 1000000; i += 10) {
+        c.line += " " + Numbered("s", i);
+      }
+      c.line += " b c";
+      break;
+    case 3: {
+      const std::string prefix(4096, 'p');
+      for (std::size_t i = 0; i < 1000; ++i) {
+        c.list.push_back(
+            {prefix + Numbered("a", i), prefix + Numbered("b", i), prefix + Numbered("c", i)});
+      }
+      for (std::size_t i = 0; i < 200; ++i) {
+        c.line += prefix + Numbered("c", i) + " " + prefix + Numbered("a", 999 - i) + " ";
+      }
+      break;
+    }
+    case 4: {
+      std::string seconds;
+      for (std::size_t i = 0; i < 5000; ++i) {
+        c.list.push_back({Numbered("f", i), Numbered("s", i), Numbered("t", i)});
+        c.line += Numbered("f", i) + " ";
+        seconds += Numbered("s", i) + " ";
+      }
+      c.line += seconds;
+      break;
+    }
+    default:
+      c.list = {{"a", "b", "c"}};
+      for (std::size_t i = 0; i < 100000; ++i) {
+        c.list.push_back({Numbered("a", i), Numbered("b", i), Numbered("c", i)});
+      }
+      c.line = "a b c";
+      for (std::size_t i = 0; i < 1000000; ++i) {
+        c.line += Numbered(" a", i % 100000);
+      }
+  }
+  return c;
+}
+
+void BM_WordsWorst(benchmark::State& state) {
+  static std::map<long, std::unique_ptr<WordCase>> cases;
+  auto& slot = cases[state.range(0)];
+  if (!slot) {
+    slot = std::make_unique<WordCase>(MakeWordCase(state.range(0)));
+  }
+  DecideByWords(state, slot->list, {slot->line}, 1);
+}
+BENCHMARK(BM_WordsWorst)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2);
 
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/picture_list.h"
 #include "check/text_reader.h"
@@ -85,6 +86,24 @@ inline check::PictureList LoadInBatches(const std::string& raw, std::size_t piec
     }
   }
   return list;
+}
+
+/// The lines of the matcher targets: the bytes after the first Ctrl-Z of `input` cut at
+/// LF, or, without one, the whole input cut at LF, so that the list's own tokens occur in
+/// them. The last piece is a line too, empty or not.
+inline std::vector<std::string> ScriptLines(const std::string& input) {
+  const std::size_t cut = input.find('\x1a');
+  const std::string text = cut == std::string::npos ? input : input.substr(cut + 1);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) {
+      return lines;
+    }
+    start = end + 1;
+  }
 }
 
 inline bool SameEntry(const check::StringList& a, const check::StringList& b) {

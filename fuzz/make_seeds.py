@@ -3,8 +3,8 @@
 
   make_seeds.py OUT_DIR
 
-OUT_DIR/list_load holds every list.txt; OUT_DIR/script_scan, OUT_DIR/matcher and
-OUT_DIR/token_finder hold
+OUT_DIR/list_load holds every list.txt; OUT_DIR/script_scan, OUT_DIR/matcher,
+OUT_DIR/word_matcher and OUT_DIR/token_finder hold
 each script of a case after its list and a Ctrl-Z (the targets split their input at
 the first Ctrl-Z), and each script alone."""
 
@@ -30,7 +30,7 @@ def seeds():
         for content in case.file_bytes().values():
             if content is None:
                 continue
-            for target in ("script_scan", "matcher", "token_finder"):
+            for target in ("script_scan", "matcher", "word_matcher", "token_finder"):
                 yield target, list_txt + CTRL_Z + content
                 yield target, content
 

@@ -77,19 +77,6 @@ bool RisingMatches(std::string_view line, const PictureList& list) {
   return false;
 }
 
-std::vector<std::string> SplitLines(const std::string& input) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = input.find('\n', start);
-    lines.push_back(input.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos) {
-      return lines;
-    }
-    start = end + 1;
-  }
-}
-
 // Two bits each for the walk ratio, the cache's size, the finder's sizes (from the
 // smallest to the usual) and the slack the engine may be ahead of the plain chain by:
 // the usual one; none, so that the plain chain is given a turn at every step of the
@@ -135,9 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const check::MatcherTuning tuning = TuningOf(pick);
   PictureList list = fuzz_util::Load(input);
-  std::size_t cut = input.find('\x1a');
-  const std::vector<std::string> lines =
-      SplitLines(cut == std::string::npos ? input : input.substr(cut + 1));
+  const std::vector<std::string> lines = fuzz_util::ScriptLines(input);
   Compare(list, lines, tuning);
   return 0;
 }

@@ -11,20 +11,35 @@ namespace check {
 
 namespace {
 
-bool IsLead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || byte >= 0xE0; }
+// What a byte says of the character it starts: an ordinary one-byte character, a
+// one-byte separator, a lead byte, or 81, the lead byte of a full-width space.
+enum ByteKind : std::uint8_t { kOrdinary, kSeparator, kLead, kLead81 };
+
+struct ByteKinds {
+  ByteKind kind[256];
+  constexpr ByteKinds() : kind() {
+    for (int b = 0; b < 256; ++b) {
+      const bool lead = (b >= 0x81 && b <= 0x9F) || b >= 0xE0;
+      kind[b] = b == ' ' || b == '\t' || b == '\v' || b == '\f' ? kSeparator
+                : b == 0x81                                     ? kLead81
+                : lead                                          ? kLead
+                                                                : kOrdinary;
+    }
+  }
+};
+constexpr ByteKinds kKinds;
+
+ByteKind KindAt(std::string_view line, std::size_t pos) {
+  return kKinds.kind[static_cast<unsigned char>(line[pos])];
+}
 
 // The length of the separator at `pos` (a character boundary), or 0 for none.
 std::size_t SeparatorAt(std::string_view line, std::size_t pos) {
-  const unsigned char byte = static_cast<unsigned char>(line[pos]);
-  if (byte == ' ' || byte == '\t' || byte == '\v' || byte == '\f') {
+  const ByteKind kind = KindAt(line, pos);
+  if (kind == kSeparator) {
     return 1;
   }
-  return byte == 0x81 && pos + 1 < line.size() && line[pos + 1] == '\x40' ? 2 : 0;
-}
-
-// The length of the character at `pos`: two bytes from a lead byte that has a next one.
-std::size_t CharacterAt(std::string_view line, std::size_t pos) {
-  return IsLead(static_cast<unsigned char>(line[pos])) && pos + 1 < line.size() ? 2 : 1;
+  return kind == kLead81 && pos + 1 < line.size() && line[pos + 1] == '\x40' ? 2 : 0;
 }
 
 }  // namespace
@@ -39,8 +54,18 @@ bool NextWord(std::string_view line, std::size_t& pos, std::string_view& word) {
     pos += cut;
   }
   const std::size_t start = pos;
-  while (pos < size && SeparatorAt(line, pos) == 0) {
-    pos += CharacterAt(line, pos);
+  while (pos < size) {
+    const ByteKind kind = KindAt(line, pos);
+    if (kind == kOrdinary) {
+      ++pos;
+    } else if (kind == kSeparator || pos + 1 == size) {
+      pos += kind == kSeparator ? 0 : 1;  // a lead byte as the last byte stands alone
+      break;
+    } else if (kind == kLead81 && line[pos + 1] == '\x40') {
+      break;
+    } else {
+      pos += 2;
+    }
   }
   word = line.substr(start, pos - start);
   return pos > start;
