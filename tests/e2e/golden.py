@@ -4,7 +4,8 @@
   golden.py [--table NAME] --tool PATH [--platform posix|windows] [--emulator CMD] [NAME ...]
   golden.py [--table NAME] --list [--platform ...]   prints the case names for that platform
 
-The table is the program's: standcheck (the default) or strict (standcheck-strict).
+The table is the program's: standcheck (the default), strict (standcheck-strict) or
+listcheck.
 """
 
 import contextlib
@@ -15,9 +16,10 @@ sys.path.insert(0, os.path.dirname(__file__))
 
 from golden_cases import CASES  # noqa: E402
 from harness import Sandbox, first_difference, put, sj, tool_from_args  # noqa: E402
+from list_check_cases import LIST_CHECK_CASES  # noqa: E402
 from strict_cases import STRICT_CASES  # noqa: E402
 
-TABLES = {"standcheck": CASES, "strict": STRICT_CASES}
+TABLES = {"standcheck": CASES, "strict": STRICT_CASES, "listcheck": LIST_CHECK_CASES}
 
 
 def run_case(tool, case):
