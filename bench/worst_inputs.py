@@ -22,6 +22,8 @@ DISPLAY = bytes.fromhex("834C83838389")  # キャラ
 AT = bytes.fromhex("8197")  # ＠
 SHOW = AT + DISPLAY + b" "
 START = bytes.fromhex("97A782BF8A47836083468362834E82F08A4A8E6E82B582DC82B7")
+# 立ち絵チェックを開始します（単語単位）: standcheck-strict's start message.
+START_BY_WORDS = START + bytes.fromhex("816992508CEA925088CA816A")
 PROMPT = bytes.fromhex("456E746572834C815B82F0899F82B782C68F4997B982B582DC82B7")
 
 Reports = List[Tuple[int, bytes]]
@@ -37,11 +39,14 @@ class Case:
     # where no reference build runs beside it. mingw's 32-bit memchr makes it up to
     # 14 times its native time.
     plain_wine: float = 0.0
+    # The program's start message: the tool's, or standcheck-strict's for WORD_CASES.
+    start: bytes = START
 
 
-def expected_output(script_name, reports):
-    """The tool's whole output for one script argument."""
-    parts = [START, CRLF, CRLF, script_name, CRLF]
+def expected_output(script_name, reports, start=START):
+    """The whole output of the tool (or of standcheck-strict, with its `start`) for one
+    script argument."""
+    parts = [start, CRLF, CRLF, script_name, CRLF]
     for number, text in reports:
         parts += [b"  ", str(number).encode(), b":", text, CRLF]
     parts += [CRLF, CRLF, PROMPT, CRLF]
@@ -743,13 +748,120 @@ CASES = [
 BY_NAME = {case.name: case for case in CASES}
 
 
+# The check by whole words (standcheck-strict) against its own plain way: entries in list
+# order, each token looked for as a whole word. Each writer says what it attacks.
+
+def word_match(words, entries_by_first):
+    """Whether some entry is three words of `words` in order, worked out from the words'
+    positions: the rule itself, without trying every entry."""
+    last = {}
+    for at, word in enumerate(words):
+        last[word] = at
+    firsts_seen = set()
+    for j, word in enumerate(words):
+        for first in firsts_seen:
+            for second, third in entries_by_first.get(first, ()):
+                if second == word and last.get(third, -1) > j:
+                    return True
+        firsts_seen.add(word)
+    return False
+
+
+def every_word_a_token(list_path, script_path):
+    """300,000 random 7-letter tokens as 100,000 entries; 1,000 lines of 12 random tokens
+    of the list: every word is a token, pairs open everywhere, and the plain way tries
+    every entry on nearly every line."""
+    rng = random.Random(61)
+    tokens = random_tokens(rng, 300000)
+    entries = [tuple(tokens[i:i + 3]) for i in range(0, 300000, 3)]
+    write_list(list_path, entries)
+    by_first = {}
+    for a, b, c in entries:
+        by_first.setdefault(a, []).append((b, c))
+    lines = []
+    for n in range(1000):
+        words = [rng.choice(tokens) for _ in range(12)]
+        if n % 50 == 0:  # now and then an entry among them
+            a, b, c = entries[rng.randrange(len(entries))]
+            words[2], words[6], words[10] = a, b, c
+        lines.append((SHOW + b" ".join(words), not word_match(words, by_first)))
+    return write_lines(script_path, lines)
+
+
+def million_word_line(list_path, script_path):
+    """100 entries (a_i, b_i, c_i); one line of a million words, every one a token: all
+    the thirds, then all the seconds, then all the firsts, over and over within each
+    block, so that no entry stands in order; then a line that the last entry matches."""
+    k = 100
+    entries = [(b"a%d" % i, b"b%d" % i, b"c%d" % i) for i in range(k)]
+    write_list(list_path, entries)
+    per_block = 1000000 // 3
+    blocks = [b" ".join(entries[i % k][field] for i in range(per_block)) for field in (2, 1, 0)]
+    lines = [(SHOW + b" ".join(blocks), True),
+             (SHOW + b"a99 b99 c99", False)]
+    return write_lines(script_path, lines)
+
+
+def shared_first_words(list_path, script_path):
+    """2,000,000 entries (a, s_i, t_i) sharing their first token; 40 lines: a with seconds
+    whose thirds are missing, with 300 seconds and no third, with words that are no
+    tokens, and with an entry near the list's end: one first token leads to millions of
+    pairs, and the plain way tries them all on nearly every line."""
+    count = 2000000
+    with open(list_path, "wb") as f:
+        f.write(b"".join(b"a s%d t%d\r\n" % (i, i) for i in range(count)))
+    lines = []
+    for n in range(40):
+        i = (n * 48611) % count
+        if n % 4 == 0:
+            lines.append((SHOW + b"a s%d x t%d" % (i, count - 1 - i), i != count - 1 - i))
+        elif n == 1:
+            lines.append((SHOW + b"a " + b" ".join(b"s%d" % (i + j) for j in range(300)), True))
+        elif n % 4 == 1:
+            lines.append((SHOW + b"a b%d c%d d%d" % (n, n, n), True))
+        elif n % 4 == 2:
+            lines.append((SHOW + b"a s%d t%d" % (count - 3, count - 3), False))
+        else:
+            lines.append((SHOW + b"x a t%d s%d" % (i, i), True))
+    return write_lines(script_path, lines)
+
+
+def long_token_words(list_path, script_path):
+    """20,000 entries of 2,000-byte tokens sharing all but their last 5 bytes; 100 lines
+    of three words that are tokens but for a last byte, and one of an entry: every
+    comparison of a word with a token runs through the shared prefix."""
+    prefix = b"p" * 1995
+    entries = [tuple(prefix + b"%d%04d" % (field, i) for field in (1, 2, 3)) for i in range(20000)]
+    write_list(list_path, entries)
+    lines = []
+    for n in range(100):
+        i = (n * 197) % 20000
+        words = [entries[i][0][:-1] + b"x", entries[i][1], entries[i][2]]
+        lines.append((SHOW + b" ".join(words), True))
+    lines.append((SHOW + b" ".join(entries[19999]), False))
+    return write_lines(script_path, lines)
+
+
+WORD_CASES = [
+    Case("words_every_token", "100,000 entries of random tokens; 1,000 lines of 12 token words",
+         every_word_a_token, start=START_BY_WORDS),
+    Case("words_million_word_line", "100 entries; one line of a million token words, none "
+         "in order", million_word_line, start=START_BY_WORDS),
+    Case("words_shared_first", "2,000,000 entries sharing a first token; 40 lines, pairs "
+         "without thirds", shared_first_words, start=START_BY_WORDS),
+    Case("words_long_tokens", "20,000 entries of 2,000-byte tokens sharing a prefix; near-miss "
+         "words", long_token_words, start=START_BY_WORDS),
+]
+BY_NAME.update({case.name: case for case in WORD_CASES})
+
+
 def prepare(case, folder):
     """Writes the case into `folder` (list.txt, s.txt); returns the expected output."""
     os.makedirs(folder, exist_ok=True)
     list_path = os.path.join(folder, "list.txt")
     script_path = os.path.join(folder, "s.txt")
     reports = case.write(list_path, script_path)
-    return expected_output(b"s.txt", reports)
+    return expected_output(b"s.txt", reports, case.start)
 
 
 @dataclass
@@ -823,12 +935,20 @@ def measure(argv, cwd, out_path, seconds_limit, bytes_limit, env=None):
 def benchmark(args, wine=None):
     """run.py --worst: each case once with the tool and once with the reference, and
     with the .exe under `wine` when given (wine's start-up included)."""
-    names = args.cases or [case.name for case in CASES]
+    names = args.cases or [case.name for case in (WORD_CASES if args.strict else CASES)]
     scratch = os.path.join(os.path.abspath(args.scratch), "worst")
     limit = args.worst_memory_mb * MIB
     builds = [("standcheck", args.tool, None), ("reference", args.reference, None)]
     if wine:
         builds.append(("standcheck.exe", wine.exe, wine))
+    if args.strict:
+        # standcheck-strict beside its own plain build (and its .exe beside standcheck.exe).
+        builds = [("standcheck-strict", args.strict, None),
+                  ("reference", args.strict_reference, None)]
+        if wine:
+            builds.append(("standcheck-strict.exe",
+                           os.path.join(os.path.dirname(wine.exe), "standcheck-strict.exe"),
+                           wine))
     print("| input | " + " | ".join(f"{label} s | {label} peak MiB" for label, _, _ in builds) +
           " | output |")
     print("|---|" + "---:|---:|" * len(builds) + "---|")

@@ -2,9 +2,12 @@
 """Slow: the inputs that cost a matcher the most, each run by the built tool with bounds
 on its wall time and peak memory, its output compared byte for byte.
 
-  worst_cases.py --tool PATH [--reference PATH] [--platform posix|windows]
+  worst_cases.py [--table strict] --tool PATH [--reference PATH] [--platform posix|windows]
                  [--emulator CMD] [NAME ...]
-  worst_cases.py --list
+  worst_cases.py [--table strict] --list
+
+With --table strict the inputs are those of the check by whole words, run by
+standcheck-strict against its own plain build, with the same bounds.
 
 That the bounds can be met is checked by pointing --tool at the reference build itself
 (and, under wine, at the plain chain built as an .exe): every case passes but
@@ -57,7 +60,7 @@ def case_in(box, case):
     with open(script_path, "rb") as f:
         longest = max([longest] + [len(line) for line in f])
     sizes = os.path.getsize(list_path), os.path.getsize(script_path), longest
-    return expected_output(b"s.txt", reports), sizes
+    return expected_output(b"s.txt", reports, case.start), sizes
 
 
 def absolute_limits(sizes, case):
@@ -106,11 +109,18 @@ def check_scaling(tool, reference):
 TESTS = {case.name: (lambda case: lambda tool, ref: check_case(tool, ref, case))(case)
          for case in worst_inputs.CASES if not case.name.startswith("first_tokens")}
 TESTS["first_tokens_scale"] = check_scaling
+WORD_TESTS = {case.name: (lambda case: lambda tool, ref: check_case(tool, ref, case))(case)
+              for case in worst_inputs.WORD_CASES}
 
 
 def main(argv):
+    tests = TESTS
+    if "--table" in argv:
+        at = argv.index("--table")
+        tests = {"strict": WORD_TESTS}[argv[at + 1]]
+        argv = argv[:at] + argv[at + 2:]
     if argv == ["--list"] or argv[:1] == ["--list"]:
-        print("\n".join(TESTS))
+        print("\n".join(tests))
         return 0
     reference = None
     if "--reference" in argv:
@@ -120,10 +130,10 @@ def main(argv):
     tool, names = tool_from_args(argv)
     def run(name):
         print(f"{name}:", flush=True)
-        TESTS[name](tool, reference)
+        tests[name](tool, reference)
 
-    failed = run_each(names or TESTS, run)
-    print(f"{len(names or TESTS) - failed} passed, {failed} failed")
+    failed = run_each(names or tests, run)
+    print(f"{len(names or tests) - failed} passed, {failed} failed")
     return 1 if failed else 0
 
 
