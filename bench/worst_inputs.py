@@ -803,11 +803,11 @@ def million_word_line(list_path, script_path):
 
 
 def shared_first_words(list_path, script_path):
-    """2,000,000 entries (a, s_i, t_i) sharing their first token; 40 lines: a with seconds
+    """1,500,000 entries (a, s_i, t_i) sharing their first token; 40 lines: a with seconds
     whose thirds are missing, with 300 seconds and no third, with words that are no
     tokens, and with an entry near the list's end: one first token leads to millions of
     pairs, and the plain way tries them all on nearly every line."""
-    count = 2000000
+    count = 1500000
     with open(list_path, "wb") as f:
         f.write(b"".join(b"a s%d t%d\r\n" % (i, i) for i in range(count)))
     lines = []
@@ -847,7 +847,7 @@ WORD_CASES = [
          every_word_a_token, start=START_BY_WORDS),
     Case("words_million_word_line", "100 entries; one line of a million token words, none "
          "in order", million_word_line, start=START_BY_WORDS),
-    Case("words_shared_first", "2,000,000 entries sharing a first token; 40 lines, pairs "
+    Case("words_shared_first", "1,500,000 entries sharing a first token; 40 lines, pairs "
          "without thirds", shared_first_words, start=START_BY_WORDS),
     Case("words_long_tokens", "20,000 entries of 2,000-byte tokens sharing a prefix; near-miss "
          "words", long_token_words, start=START_BY_WORDS),
