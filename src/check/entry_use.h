@@ -23,11 +23,13 @@ namespace check {
 /// tool's check does; a line it does not match, or any line once every entry is marked,
 /// costs no more. A line it matches while entries are unmarked, and that is not among
 /// the recent short lines already taken, is then looked up: the windows of the line of
-/// each length that some token has (FieldTokens::FindIn: at most |line| * D probes a
-/// field), one look at each unmarked entry whose first token occurs in it, and
-/// EntryMatches (three searches, as the plain chain) for each of those whose other two
-/// tokens occur too. An entry found is marked and never looked at again. Memory: the
-/// Matcher's, and a few words an entry and a distinct token.
+/// each length that some token has (FieldTokens::FindIn: at most |line| * D windows a
+/// field), then the fewer of two: one look at each unmarked entry whose first token
+/// occurs in the line, or one lookup of each triple of a first, a second and a third
+/// token that occur in it; and EntryMatches (three searches, as the plain chain) for
+/// each unmarked entry whose three tokens occur. An entry found is marked and never
+/// looked at again. Memory: the Matcher's, and a few words an entry and a distinct
+/// token.
 class EntryUse final : public LineDecision {
  public:
   /// Builds the Matcher over the entries of `list`, which must outlive this.
@@ -35,21 +37,28 @@ class EntryUse final : public LineDecision {
 
   bool Matches(std::string_view line) override;
 
-  bool used(std::size_t entry) const { return used_[entry]; }
+  bool used(std::size_t entry) const { return used_[canonical_[entry]]; }
 
  private:
   bool SeenLately(std::string_view line);
-  void MarkEntriesOf(std::uint32_t first, std::string_view line);
+  void FindTokens(std::string_view line);
+  void WalkEntries(std::string_view line);
+  void LookUpTriples(std::string_view line);
+  void Try(std::uint32_t entry, std::string_view line);
 
   const ListCheck& list_;
   std::unique_ptr<Matcher> matcher_;
-  // The unmarked entries by first token: those of token t at [begin_[t], end_[t]).
+  // The unmarked entries by first token: those of token t at [begin_[t], end_[t]);
+  // entry e at place_[e]. An entry registered twice is there once, as its first.
   std::vector<std::uint32_t> by_first_;
+  std::vector<std::uint32_t> place_;
+  std::vector<std::uint32_t> canonical_;  // the first entry of the same tokens
   std::vector<std::uint32_t> begin_;
   std::vector<std::uint32_t> end_;
   // For each field and token, the number of the last line looked up that holds it.
   std::vector<std::uint32_t> seen_[ListCheck::kFields];
   std::uint32_t serial_ = 0;
+  std::vector<std::uint32_t> found_[ListCheck::kFields];  // the tokens of the line
   std::vector<bool> used_;
   std::size_t unused_;
   StringList entry_;  // the tokens of the entry being tried

@@ -8,17 +8,17 @@ namespace check {
 
 namespace {
 
-// The polynomial's low bits depend on few bytes: the slot and the tag come from all of
-// its bits, mixed (the finalizer of splitmix64).
-std::uint64_t Mix(std::uint64_t hash) {
+std::uint32_t Tag(std::uint64_t mixed) { return static_cast<std::uint32_t>(mixed >> 32); }
+
+}  // namespace
+
+// The polynomial's low bits depend on few bytes: the slot, the tag and the filter's bit
+// come from all of its bits, mixed (the finalizer of splitmix64).
+std::uint64_t FieldTokens::Mix(std::uint64_t hash) {
   hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9ull;
   hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBull;
   return hash ^ (hash >> 31);
 }
-
-std::uint32_t Tag(std::uint64_t mixed) { return static_cast<std::uint32_t>(mixed >> 32); }
-
-}  // namespace
 
 std::uint64_t FieldTokens::Hash(std::string_view bytes) {
   std::uint64_t hash = 0;
@@ -38,13 +38,14 @@ std::uint64_t FieldTokens::Power(std::size_t exponent) {
   return result;
 }
 
-std::uint32_t FieldTokens::Find(std::string_view token) const { return Find(token, Hash(token)); }
+std::uint32_t FieldTokens::Find(std::string_view token) const {
+  return FindMixed(token, Mix(Hash(token)));
+}
 
-std::uint32_t FieldTokens::Find(std::string_view token, std::uint64_t hash) const {
+std::uint32_t FieldTokens::FindMixed(std::string_view token, std::uint64_t mixed) const {
   if (slots_.empty()) {
     return kNone;
   }
-  const std::uint64_t mixed = Mix(hash);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = static_cast<std::size_t>(mixed) & mask;; at = (at + 1) & mask) {
     const std::uint64_t slot = slots_[at];
@@ -116,6 +117,16 @@ void FieldTokens::Seal() {
   }
   all.insert(all.end(), lengths_.begin(), lengths_.end());
   lengths_.swap(all);
+  unsigned bits = 12;
+  while ((std::size_t{1} << bits) < 8 * tokens_.size()) {
+    ++bits;
+  }
+  filter_.assign((std::size_t{1} << bits) / 64, 0);
+  filter_shift_ = 64 - bits;
+  for (std::string_view token : tokens_) {
+    const std::uint64_t bit = Hash(token) * 0x9E3779B97F4A7C15ull >> filter_shift_;
+    filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+  }
 }
 
 }  // namespace check

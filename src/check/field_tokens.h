@@ -37,12 +37,13 @@ class FieldTokens {
   /// than `shorter_than` bytes, the longest first and each length from the text's start
   /// on, until `found` returns false. A token is found at every place it starts.
   ///
-  /// Cost: one hash step and one table probe for each window of each length that some
-  /// token of the field has: at most text.size() * D probes, where D is the number of
+  /// Cost: one hash step and at most one table probe for each window of each length
+  /// that some token of the field has: at most text.size() * D windows, where D is the number of
   /// distinct token lengths of the field (below `shorter_than`). D is at most the longest
   /// token's length, and at most sqrt(2 * B) for B bytes of distinct tokens, since
-  /// tokens of D different lengths hold at least 1 + 2 + ... + D bytes. A probe that
-  /// finds a slot of the same hash compares the bytes.
+  /// tokens of D different lengths hold at least 1 + 2 + ... + D bytes. A filter of a
+  /// few bits a token passes most windows over without a probe; a probe that finds a
+  /// slot of the same hash compares the bytes.
   template <typename Found>
   void FindIn(std::string_view text, std::size_t shorter_than, Found&& found) const {
     for (auto length = lengths_.rbegin(); length != lengths_.rend(); ++length) {
@@ -58,9 +59,11 @@ class FieldTokens {
     std::uint64_t hash = Hash(text.substr(0, length));
     const std::uint64_t drop = Power(length - 1);
     for (std::size_t at = 0;; ++at) {
-      const std::uint32_t id = Find(text.substr(at, length), hash);
-      if (id != kNone && !found(id, at)) {
-        return false;
+      if (MayHold(hash)) {
+        const std::uint32_t id = FindMixed(text.substr(at, length), Mix(hash));
+        if (id != kNone && !found(id, at)) {
+          return false;
+        }
       }
       if (at + length == text.size()) {
         return true;
@@ -73,7 +76,14 @@ class FieldTokens {
   static std::uint64_t Byte(char byte) { return static_cast<unsigned char>(byte); }
   static std::uint64_t Hash(std::string_view bytes);
   static std::uint64_t Power(std::size_t exponent);
-  std::uint32_t Find(std::string_view token, std::uint64_t hash) const;
+  static std::uint64_t Mix(std::uint64_t hash);
+  // Whether a token of this hash may be in the field: a bit of a filter of 8 to 16 bits
+  // a token, small enough for the processor's caches, taken by one multiplication.
+  bool MayHold(std::uint64_t hash) const {
+    const std::uint64_t bit = hash * 0x9E3779B97F4A7C15ull >> filter_shift_;
+    return (filter_[bit >> 6] >> (bit & 63) & 1) != 0;
+  }
+  std::uint32_t FindMixed(std::string_view token, std::uint64_t mixed) const;
   void Grow();
 
   std::vector<std::string_view> tokens_;
@@ -86,6 +96,9 @@ class FieldTokens {
   static constexpr std::size_t kShortLength = 1024;
   std::vector<bool> has_short_length_ = std::vector<bool>(kShortLength);
   std::vector<std::size_t> lengths_;
+  // The filter of MayHold, built by Seal; before, every bit is set.
+  std::vector<std::uint64_t> filter_ = std::vector<std::uint64_t>(1, ~std::uint64_t{0});
+  unsigned filter_shift_ = 58;
 };
 
 }  // namespace check

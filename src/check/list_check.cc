@@ -167,6 +167,14 @@ std::size_t ListCheck::FindEntry(const std::array<std::uint32_t, kFields>& ids,
   return slot;
 }
 
+std::size_t ListCheck::EntryOf(const std::array<std::uint32_t, kFields>& ids) const {
+  if (entry_slots_.empty()) {
+    return kNoEntry;
+  }
+  const std::uint32_t taken = entry_slots_[FindEntry(ids, EntryHash(ids))];
+  return taken == 0 ? kNoEntry : taken - std::size_t{1};
+}
+
 void ListCheck::GrowEntrySlots() {
   std::vector<std::uint32_t> old;
   old.swap(entry_slots_);

@@ -75,6 +75,8 @@ class ListCheck {
     return fields_[field].token(entry_ids_[entry][field]);
   }
   const FieldTokens& field(std::size_t f) const { return fields_[f]; }
+  /// The first entry of these token ids, or kNoEntry.
+  std::size_t EntryOf(const std::array<std::uint32_t, kFields>& ids) const;
 
   /// In the order of the list.
   const std::vector<OddLine>& odd_lines() const { return odd_lines_; }

@@ -1,5 +1,6 @@
 #include "check/list_check_run.h"
 
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
@@ -71,13 +72,6 @@ std::vector<ScriptNote> ReadScripts(const std::vector<std::string>& args, const 
   return notes;
 }
 
-void WriteTokens(console::Console& out, const std::string_view* tokens, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    out.WriteText(i == 0 ? std::string_view() : std::string_view(" "));
-    out.WriteText(tokens[i]);
-  }
-}
-
 // A report line of list.txt: the line that holds `at`.
 void WriteListLine(const ListCheck& list, std::size_t at, console::Console& out) {
   out.WriteReport(list.LineNumber(at), list.LineText(at));
@@ -104,6 +98,15 @@ class FindingWriter {
     any_ = true;
   }
   void Close() { out_.EndLine(); }
+  // One output line of `pieces`, in one write: a list may have a million findings.
+  void Line(std::initializer_list<std::string_view> pieces) {
+    line_.clear();
+    for (std::string_view piece : pieces) {
+      line_.append(piece.data(), piece.size());
+    }
+    line_ += '\n';  // written as CR LF
+    out_.WriteText(line_);
+  }
   std::size_t At(std::string_view token) const {
     return static_cast<std::size_t>(token.data() - text_.data());
   }
@@ -112,6 +115,7 @@ class FindingWriter {
   std::string_view text_;
   console::Console& out_;
   bool any_ = false;
+  std::string line_;
 };
 
 void FindingWriter::OddLines() {
@@ -122,12 +126,9 @@ void FindingWriter::OddLines() {
   for (const ListCheck::OddLine& odd : list_.odd_lines()) {
     WriteListLine(list_, odd.at, out_);
     if (odd.shifted_entry != ListCheck::kNoEntry) {
-      const std::string_view tokens[] = {list_.entry_token(odd.shifted_entry, 0),
-                                         list_.entry_token(odd.shifted_entry, 1),
-                                         list_.entry_token(odd.shifted_entry, 2)};
-      out_.WriteText(console::kShiftNoteBegin);
-      WriteTokens(out_, tokens, 3);
-      WriteLine(out_, console::kNoteEnd);
+      const std::size_t e = odd.shifted_entry;
+      Line({console::kShiftNoteBegin, list_.entry_token(e, 0), " ", list_.entry_token(e, 1), " ",
+            list_.entry_token(e, 2), console::kNoteEnd});
     }
   }
   Close();
@@ -140,9 +141,8 @@ void FindingWriter::Leftover() {
   }
   Head(console::kLeftover);
   WriteListLine(list_, At(tokens[0]), out_);
-  out_.WriteText(console::kLeftoverNoteBegin);
-  WriteTokens(out_, tokens.data(), tokens.size());
-  out_.EndLine();
+  Line({console::kLeftoverNoteBegin, tokens[0], tokens.size() > 1 ? " " : "",
+        tokens.size() > 1 ? tokens[1] : ""});
   Close();
 }
 
@@ -160,9 +160,8 @@ void FindingWriter::Duplicates() {
   Head(console::kDuplicates);
   for (const ListCheck::Duplicate& twice : list_.duplicates()) {
     WriteListLine(list_, list_.entry_at(twice.entry), out_);
-    out_.WriteText(kNoteIndent);
-    out_.WriteNumber(list_.LineNumber(list_.entry_at(twice.first)));
-    WriteLine(out_, console::kDuplicateNoteEnd);
+    const std::string first = std::to_string(list_.LineNumber(list_.entry_at(twice.first)));
+    Line({kNoteIndent, first, console::kDuplicateNoteEnd});
   }
   Close();
 }
@@ -175,13 +174,13 @@ void FindingWriter::Separators() {
   for (const ListCheck::SeparatorLine& line : list_.separator_lines()) {
     WriteListLine(list_, line.at, out_);
     if (line.comma) {
-      WriteLine(out_, console::kCommaNote);
+      Line({console::kCommaNote});
     }
     if (line.full_width_space) {
-      WriteLine(out_, console::kFullWidthSpaceNote);
+      Line({console::kFullWidthSpaceNote});
     }
     if (line.lone_carriage_return) {
-      WriteLine(out_, console::kLoneCarriageReturnNote);
+      Line({console::kLoneCarriageReturnNote});
     }
   }
   Close();
@@ -196,15 +195,9 @@ void FindingWriter::Contained() {
     const std::string_view token = list_.field(c.field).token(c.token);
     const std::string_view inner = list_.field(c.field).token(c.inner);
     WriteListLine(list_, At(token), out_);
-    out_.WriteText(console::kContainedNoteBegin);
-    out_.WriteText(token);
-    out_.WriteText(console::kContainedNoteHolds);
-    out_.WriteText(inner);
-    out_.WriteText(console::kContainedNoteSo);
-    out_.WriteText(c.near_miss);
-    out_.WriteText(console::kContainedNoteTypo);
-    out_.WriteText(inner);
-    WriteLine(out_, console::kContainedNoteEnd);
+    Line({console::kContainedNoteBegin, token, console::kContainedNoteHolds, inner,
+          console::kContainedNoteSo, c.near_miss, console::kContainedNoteTypo, inner,
+          console::kContainedNoteEnd});
   }
   Close();
 }
@@ -215,13 +208,11 @@ void FindingWriter::Scripts(const std::vector<ScriptNote>& notes) {
   }
   Head(console::kScriptsUnread);
   for (const ScriptNote& note : notes) {
-    out_.WriteText(console::kIndent);
-    WriteLine(out_, note.heading);
+    Line({console::kIndent, note.heading});
     std::string_view lines = note.lines;
     for (std::size_t end; (end = lines.find(kCrLf)) != std::string_view::npos;
          lines.remove_prefix(end + kCrLf.size())) {
-      out_.WriteText(console::kIndent);
-      WriteLine(out_, lines.substr(0, end));
+      Line({console::kIndent, lines.substr(0, end)});
     }
   }
   Close();
@@ -230,14 +221,18 @@ void FindingWriter::Scripts(const std::vector<ScriptNote>& notes) {
 void FindingWriter::Unused(const EntryUse& use) {
   std::int64_t last = 0;  // entries of one line make one report line
   for (std::size_t e = 0; e < list_.entries(); ++e) {
-    if (use.used(e) || list_.LineNumber(list_.entry_at(e)) == last) {
+    if (use.used(e)) {
+      continue;
+    }
+    const std::int64_t number = list_.LineNumber(list_.entry_at(e));
+    if (number == last) {
       continue;
     }
     if (last == 0) {
       Head(console::kUnused);
     }
-    last = list_.LineNumber(list_.entry_at(e));
-    WriteListLine(list_, list_.entry_at(e), out_);
+    last = number;
+    out_.WriteReport(number, list_.LineText(list_.entry_at(e)));
   }
   if (last != 0) {
     Close();
