@@ -59,6 +59,10 @@ TEST(ListCheck, OddLinesAndWhereTheGroupingGoesOff) {
        {"1:a b", "2:c d e f"},
        {"a|b|c", ""}},
       {"a short last line is only leftover", "a b c\nd e\n", {"2:d e"}, {""}},
+      {"a line while shifted shifts no further",
+       "a b\nc d\ne f g h\n",
+       {"1:a b", "2:c d", "3:e f g h"},
+       {"a|b|c", "", ""}},
       {"empty and blank lines count as lines",
        "\n\na b c\n \t\nd e\nf g h i\n",
        {"5:d e", "6:f g h i"},
@@ -251,12 +255,15 @@ bool UsedPlainly(const std::vector<std::string>& lines, const check::StringList&
 TEST(EntryUse, MarksWhatSomeLineMatches) {
   std::mt19937 random(11);
   for (int round = 0; round < 300; ++round) {
+    // Every other list gives all its entries one first token: a line with few tokens
+    // then has fewer triples of them than entries to walk.
+    const bool one_first = round % 2 == 1;
     std::string raw;
-    const int entries = 1 + random() % 20;
+    const int entries = 1 + random() % (one_first ? 40 : 20);
     for (int i = 0; i < 3 * entries; ++i) {
       const int length = 1 + random() % 3;
       for (int k = 0; k < length; ++k) {
-        raw += static_cast<char>('a' + random() % 3);
+        raw += one_first && i % 3 == 0 ? 'x' : static_cast<char>('a' + random() % 3);
       }
       raw += i % 3 == 2 ? '\n' : ' ';
     }
@@ -266,7 +273,7 @@ TEST(EntryUse, MarksWhatSomeLineMatches) {
     for (int n = random() % 8; n > 0; --n) {
       std::string line;
       for (int k = random() % 12; k > 0; --k) {
-        line += static_cast<char>('a' + random() % 4);
+        line += static_cast<char>((one_first ? "abcx" : "abcd")[random() % 4]);
       }
       lines.push_back(line);
       EXPECT_TRUE(use.Matches(line));
