@@ -37,6 +37,11 @@ class DecisionCache {
   /// fit, and `hash` must be HashLine(line).
   void Put(std::string_view line, std::size_t hash, bool answer);
 
+  /// The answer for `line`: the one kept for it, or else `decide(line)`, kept when the
+  /// line fits. For a decider whose answer depends on nothing but the line.
+  template <typename Decide>
+  bool Decided(std::string_view line, Decide&& decide);
+
   std::size_t slot_count() const { return slots_.size(); }
 
  private:
@@ -61,5 +66,20 @@ class DecisionCache {
 /// each other's slot, so no script can make the cache cost more than a miss per line,
 /// and this hash costs about half of KeyedHash on a display line.
 std::size_t HashLine(std::string_view bytes);
+
+template <typename Decide>
+bool DecisionCache::Decided(std::string_view line, Decide&& decide) {
+  if (!Fits(line)) {
+    return decide(line);
+  }
+  const std::size_t hash = HashLine(line);
+  const Answer known = Find(line, hash);
+  if (known != Answer::kUnknown) {
+    return known == Answer::kYes;
+  }
+  const bool answer = decide(line);
+  Put(line, hash, answer);
+  return answer;
+}
 
 }  // namespace check

@@ -182,17 +182,7 @@ bool Matcher::DecidePlainly() {
 }
 
 bool Matcher::Matches(std::string_view line) {
-  if (!DecisionCache::Fits(line)) {
-    return Decide(line);
-  }
-  const std::size_t hash = HashLine(line);
-  const DecisionCache::Answer known = cache_.Find(line, hash);
-  if (known != DecisionCache::Answer::kUnknown) {
-    return known == DecisionCache::Answer::kYes;
-  }
-  const bool answer = Decide(line);
-  cache_.Put(line, hash, answer);
-  return answer;
+  return cache_.Decided(line, [this](std::string_view text) { return Decide(text); });
 }
 
 std::size_t Matcher::WalkLimit(std::size_t candidates) const {
