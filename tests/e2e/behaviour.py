@@ -9,6 +9,8 @@ that cannot be opened or read.
 
 import contextlib
 import os
+import random
+import resource
 import select
 import subprocess
 import sys
@@ -250,6 +252,44 @@ def test_read_fault_is_reported(tool):
         assert result.stdout == expected, f"output {result.stdout!r}"
 
 
+def test_out_of_memory_mid_scan(tool):
+    """A list of 36,000 long random tokens, whose finder takes tens of MiB once the plain
+    chain has paid for it, part-way through the script; under an address-space limit
+    below that, the tool decides every line with the plain chain alone: every report
+    line, the closing, exit 0, nothing on standard error."""
+    limit = 30 << 20
+    rng = random.Random(5)
+    letters = b"abcdefghijklmnopqrstuvwxyz"
+    tokens = [bytes(rng.choice(letters) for _ in range(64)) for _ in range(36000)]
+    listed = b"".join(b" ".join(tokens[i:i + 3]) + CRLF for i in range(0, len(tokens), 3))
+    lines = [DISPLAY + b" x%d " % n + bytes(rng.choice(letters) for _ in range(200))
+             for n in range(300)]
+    expected = checked(b"s.txt", *(report(n, line) for n, line in enumerate(lines, 1)))
+
+    def limited():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+    with Sandbox(tool, listed, {"s.txt": b"".join(line + CRLF for line in lines)}) as box:
+        probe = subprocess.run(box.command([]), cwd=box.work, stdin=subprocess.DEVNULL,
+                               capture_output=True, preexec_fn=limited, timeout=60)
+        if probe.returncode != 0:
+            raise Skip("the tool does not start under a 30 MiB address-space limit "
+                       "(a sanitizer build)")
+        # Unlimited, the run takes more than the limit: the finder is built part-way.
+        proc = box.popen([b"s.txt"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL)
+        out = proc.stdout.read()
+        _, status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        assert out == expected and proc.returncode == 0, "the unlimited run differs"
+        assert usage.ru_maxrss * 1024 > limit, (
+            f"the unlimited run peaks at {usage.ru_maxrss} KiB: the limit tests nothing")
+        result = subprocess.run(box.command([b"s.txt"]), cwd=box.work, stdin=subprocess.DEVNULL,
+                                capture_output=True, preexec_fn=limited, timeout=120)
+        expect_clean_exit(result)
+        assert result.stdout == expected, first_difference(result.stdout, expected)
+
+
 def test_report_line_over_2_gib(tool):
     """A report line longer than one write(2) takes (2,147,479,552 bytes on Linux) still
     arrives whole, and the closing after it. The script comes through a named pipe, so
@@ -319,6 +359,8 @@ TESTS = {
     "input_ends_during_the_wait": (partial(test_the_wait_ends, end_the_wait=end_the_input), BOTH),
     "unreadable_script": (test_unreadable_script, ("posix",)),
     "read_fault_is_reported": (test_read_fault_is_reported, ("posix",)),
+    # An address-space limit is the process's own on Linux; under wine it would be wine's.
+    "out_of_memory_mid_scan": (test_out_of_memory_mid_scan, ("posix",)),
 }
 
 # Slow ones, run with the label "slow". A 2 GiB line does not fit a 32-bit process.

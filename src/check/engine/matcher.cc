@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "check/byte_search.h"
@@ -157,12 +158,23 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
   }
 }
 
-// The finder and the word lookup, which cost about their tokens' bytes to build.
-void Matcher::Build() {
-  finder_ = std::make_unique<TokenFinder>(*tokens_, finder_tuning_);
-  words_ = std::make_unique<WordShortcut>(*tokens_, index_);
+// The finder and the word lookup, which cost about their tokens' bytes to build. They
+// are built in the middle of a scan, where running out of memory must not end the run:
+// when their memory cannot be had, neither is kept, and the plain chain decides every
+// line from then on, with the same answers. False then.
+bool Matcher::Build() {
+  try {
+    finder_ = std::make_unique<TokenFinder>(*tokens_, finder_tuning_);
+    words_ = std::make_unique<WordShortcut>(*tokens_, index_);
+  } catch (const std::bad_alloc&) {
+    finder_.reset();
+    words_.reset();
+    plain_only_ = true;
+    return false;
+  }
   byte_steps_ = finder_->memory_bytes() > kCachedFinder ? kMissSteps : kCachedSteps;
   line_.search_seen = finder_->search_work();
+  return true;
 }
 
 // Until the plain chain has spent on lines, all told, what building the finder and the
@@ -172,11 +184,15 @@ void Matcher::Build() {
 // script) never pays for them, and any other pays for them at most what the plain chain
 // spent before. True when the line is decided (answer holds the verdict).
 bool Matcher::DecidePlainly() {
+  constexpr std::size_t kToTheEnd = std::numeric_limits<std::size_t>::max();
+  if (plain_only_) {
+    return RunPlainChain(kToTheEnd);
+  }
   const std::size_t left = build_price_ - plain_spent_;  // the price is not yet paid
   const bool decided = RunPlainChain(left);
   plain_spent_ = SaturatingAdd(plain_spent_, line_.plain_steps);
-  if (plain_spent_ >= build_price_) {
-    Build();
+  if (plain_spent_ >= build_price_ && !Build()) {
+    return decided || RunPlainChain(kToTheEnd);
   }
   return decided;
 }

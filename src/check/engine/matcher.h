@@ -111,7 +111,9 @@ class Matcher final : public LineDecision {
   Matcher& operator=(const Matcher&) = delete;
 
   /// Whether some entry of the list has its three tokens starting in `line` at strictly
-  /// rising positions: MatchesAnyEntry over the entries added. Allocates nothing. Time:
+  /// rising positions: MatchesAnyEntry over the entries added. Allocates nothing but the
+  /// finder and the word lookup, once (see built()); should their memory not be had, the
+  /// plain chain decides this line and every later one alone, with the same answers. Time:
   /// one scan of the line, linear in its length and in the distinct tokens that may
   /// occur in it, plus at most one step per entry whose first token occurs (bisections
   /// take fewer when the line holds few of the other tokens), and never much more than
@@ -125,7 +127,8 @@ class Matcher final : public LineDecision {
   std::size_t plain_steps() const { return line_.plain_steps; }
 
   /// Whether the finder and the word lookup are built: from the start with a build
-  /// price of 0, otherwise once the plain chain has spent as much on lines before.
+  /// price of 0, otherwise once the plain chain has spent as much on lines before; never
+  /// when building them ran out of memory.
   bool built() const { return finder_ != nullptr; }
 
  private:
@@ -149,7 +152,7 @@ class Matcher final : public LineDecision {
     bool answer = false;  // the verdict, once a step says the line is decided
   };
 
-  void Build();
+  bool Build();
   bool DecidePlainly();
   void Reset(std::string_view line);
   bool Decide(std::string_view line);
@@ -182,6 +185,8 @@ class Matcher final : public LineDecision {
   // What building the finder costs, and what the plain chain has spent on lines before.
   std::size_t build_price_;
   std::size_t plain_spent_ = 0;
+  // The finder and the word lookup could not get their memory: the plain chain alone.
+  bool plain_only_ = false;
   // A byte of a scan, in steps: more where the automaton is beyond the caches.
   std::size_t byte_steps_ = 0;
   Line line_;
