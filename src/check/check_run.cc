@@ -16,32 +16,13 @@ namespace check {
 
 namespace {
 
-constexpr std::string_view kListFileName = "list.txt";
 constexpr std::string_view kTextFileMarker = ".txt";
 
 void CheckScript(const std::vector<std::string>& args, std::size_t index, const PathSyntax& syntax,
                  LineDecision& decision, FileOpener& files, console::Console& out) {
-  const std::string& path = args[index];
-  std::string_view heading = FileHeading(path, syntax);
-  out.WriteText(heading);
+  out.WriteText(FileHeading(args[index], syntax));
   out.EndLine();
-  // Only the file's own name counts: a ".txt" in a directory name does not.
-  if (heading.find(kTextFileMarker) == std::string_view::npos) {
-    out.WriteText(console::kNotText);
-    out.EndLine();
-    return;
-  }
-  // By the argument, not by the shown bytes: those may have lost characters.
-  std::unique_ptr<ByteSource> file = files.OpenArgument(index);
-  if (!file) {
-    out.WriteText(console::kIndent);
-    out.WriteText(path);
-    out.WriteText(console::kFileMissingSuffix);
-    out.EndLine();
-    return;
-  }
-  TextReader text(*file);
-  ScanScript(text, decision, out);
+  ScanScriptArgument(args, index, syntax, decision, files, out);
 }
 
 // What loading the list came to: a way to decide lines, or the message that stands in
@@ -123,6 +104,29 @@ std::optional<std::size_t> FindLastSeparator(std::string_view path, const PathSy
 std::string_view FileHeading(std::string_view path, const PathSyntax& syntax) {
   std::optional<std::size_t> last = FindLastSeparator(path, syntax);
   return last ? path.substr(*last + 1) : path;
+}
+
+void ScanScriptArgument(const std::vector<std::string>& args, std::size_t index,
+                        const PathSyntax& syntax, LineDecision& decision, FileOpener& files,
+                        console::Console& out) {
+  const std::string& path = args[index];
+  // Only the file's own name counts: a ".txt" in a directory name does not.
+  if (FileHeading(path, syntax).find(kTextFileMarker) == std::string_view::npos) {
+    out.WriteText(console::kNotText);
+    out.EndLine();
+    return;
+  }
+  // By the argument, not by the shown bytes: those may have lost characters.
+  std::unique_ptr<ByteSource> file = files.OpenArgument(index);
+  if (!file) {
+    out.WriteText(console::kIndent);
+    out.WriteText(path);
+    out.WriteText(console::kFileMissingSuffix);
+    out.EndLine();
+    return;
+  }
+  TextReader text(*file);
+  ScanScript(text, decision, out);
 }
 
 std::unique_ptr<LineDecision> LoadMatcher(TextReader& list) { return LoadInto<Matcher>(list); }

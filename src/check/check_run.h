@@ -48,6 +48,17 @@ std::optional<std::size_t> FindLastSeparator(std::string_view path, const PathSy
 /// when it has none.
 std::string_view FileHeading(std::string_view path, const PathSyntax& syntax);
 
+/// The list's file name, looked up next to the program.
+inline constexpr std::string_view kListFileName = "list.txt";
+
+/// What the run does with script argument `index` of `args` (after its heading): a file
+/// whose own name (not its folders') holds ".txt" is opened by the argument and scanned
+/// with `decision` (ScanScript); any other gets the not-text line, and one that does not
+/// open the line that it is missing.
+void ScanScriptArgument(const std::vector<std::string>& args, std::size_t index,
+                        const PathSyntax& syntax, LineDecision& decision, FileOpener& files,
+                        console::Console& out);
+
 /// Reads the whole text of `list.txt` and gives the way display lines are decided
 /// against it; never null. Runs out of memory by throwing std::bad_alloc, or
 /// std::length_error for a length that no string or vector can hold.

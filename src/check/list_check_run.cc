@@ -18,8 +18,6 @@ namespace check {
 
 namespace {
 
-constexpr std::string_view kListFileName = "list.txt";
-constexpr std::string_view kTextFileMarker = ".txt";
 constexpr std::string_view kNoteIndent = "    ";
 constexpr std::string_view kCrLf = "\r\n";
 
@@ -51,22 +49,12 @@ std::vector<ScriptNote> ReadScripts(const std::vector<std::string>& args, const 
                                     FileOpener& files, EntryUse& use) {
   std::vector<ScriptNote> notes;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string_view heading = FileHeading(args[i], syntax);
+    // As the tool takes the file; a scan says only why it was not read whole.
     Kept kept;
     console::Console said(kept);
-    std::unique_ptr<ByteSource> file;
-    if (heading.find(kTextFileMarker) == std::string_view::npos) {
-      WriteLine(said, console::kNotText);
-    } else if (!(file = files.OpenArgument(i))) {
-      said.WriteText(console::kIndent);
-      said.WriteText(args[i]);
-      WriteLine(said, console::kFileMissingSuffix);
-    } else {
-      TextReader text(*file);
-      ScanScript(text, use, said);  // says only why a file was not read whole
-    }
+    ScanScriptArgument(args, i, syntax, use, files, said);
     if (!kept.text.empty()) {
-      notes.push_back({heading, std::move(kept.text)});
+      notes.push_back({FileHeading(args[i], syntax), std::move(kept.text)});
     }
   }
   return notes;
