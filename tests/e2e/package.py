@@ -21,12 +21,16 @@ sys.path.insert(0, os.path.dirname(__file__))
 
 from golden_cases import SAMPLE_OUTPUT  # noqa: E402
 from harness import START, first_difference, tool_from_args  # noqa: E402
+from list_check_cases import NOTHING_FOUND, counts, said  # noqa: E402
 from strict_cases import START_BY_WORDS  # noqa: E402
 
-# Each program in the zip, and what it writes when the sample script is dropped on it: the
-# sample's faults are found by both rules alike.
-PROGRAMS = {"standcheck.exe": SAMPLE_OUTPUT,
-            "standcheck-strict.exe": SAMPLE_OUTPUT.replace(START, START_BY_WORDS, 1)}
+# Each program in the zip, whether the sample script is dropped on it (the checks) or it
+# is started with nothing (the list check, as a double click starts it), and what it
+# writes then: the sample's faults are found by both rules alike, and the sample list
+# holds nothing to point out.
+PROGRAMS = {"standcheck.exe": (True, SAMPLE_OUTPUT),
+            "standcheck-strict.exe": (True, SAMPLE_OUTPUT.replace(START, START_BY_WORDS, 1)),
+            "listcheck.exe": (False, said(NOTHING_FOUND, b"", counts(8, 3, 2, 3)))}
 
 # DLLs that every Windows system has; the .exe must need nothing else.
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
@@ -136,7 +140,8 @@ def check_texts(folder, version):
                   "立ち絵リストを最後まで読み込めませんでした", "ファイルを最後まで読み込めませんでした",
                   "「??」", "1903", "ワールドワイド言語サポートで Unicode UTF-8 を使用",
                   "> report.txt", "キャラメル", "笑顔3", "＠キヤラ", "shell:sendto", "< nul",
-                  "上書き", "standcheck-strict.exe", "立ち絵チェックを開始します（単語単位）"):
+                  "上書き", "standcheck-strict.exe", "立ち絵チェックを開始します（単語単位）",
+                  "listcheck.exe"):
         assert words in text, f"readme.txt does not mention {words}"
     for name in ("sample.txt", "list.txt"):
         with open(os.path.join(folder, name), "rb") as f:
@@ -175,8 +180,9 @@ def main(argv):
         elsewhere = os.path.join(root, "elsewhere")
         os.makedirs(elsewhere)
         sample = "Z:" + os.path.join(folder, "sample.txt").replace("/", "\\")
-        for name, output in PROGRAMS.items():
-            result = subprocess.run(tool.emulator + [os.path.join(folder, name), sample],
+        for name, (drop, output) in PROGRAMS.items():
+            result = subprocess.run(tool.emulator + [os.path.join(folder, name)] +
+                                    ([sample] if drop else []),
                                     cwd=elsewhere, stdin=subprocess.DEVNULL, capture_output=True,
                                     timeout=60)
             assert result.stdout == output, f"{name}: " + first_difference(result.stdout, output)
