@@ -2,6 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -87,6 +100,73 @@ TEST_F(PlatformFiles, AnOpenFileMovesWithItsHandle) {
   ASSERT_TRUE(second.is_open());
   EXPECT_EQ(ReadAll(second, 16), "bcdef");
 }
+
+#ifndef _WIN32
+std::atomic<int> signals_handled{0};
+
+extern "C" void CountSignal(int) { signals_handled.fetch_add(1); }
+
+// The system call thread `tid` of this process is blocked in, as /proc tells; -1 while
+// it runs or when /proc cannot say.
+long SystemCallOf(long tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return in >> number ? number : -1;
+}
+
+TEST_F(PlatformFiles, AReadThatASignalInterruptsIsTriedAgain) {
+  // A pipe opened for reading and writing has a writer, so Open does not wait for one,
+  // and a read of it blocks until bytes are written.
+  const fs::path fifo = dir_ / "pipe.txt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  platform::InputFile file;
+  ASSERT_TRUE(file.Open(fifo.native()));
+
+  // Without SA_RESTART the system does not go on with an interrupted read(2): it fails
+  // with EINTR, and only Read itself can try again.
+  struct sigaction handler {};
+  struct sigaction before {};
+  handler.sa_handler = &CountSignal;
+  sigemptyset(&handler.sa_mask);
+  handler.sa_flags = 0;
+  ASSERT_EQ(sigaction(SIGUSR1, &handler, &before), 0);
+  signals_handled = 0;
+
+  std::atomic<long> reader_id{0};
+  std::string got;
+  std::thread reader([&] {
+    reader_id = static_cast<long>(syscall(SYS_gettid));
+    char buffer[16];
+    got.assign(buffer, file.Read(buffer, sizeof buffer));
+  });
+  // The signal goes to the reader only once it is blocked in read(2) on the empty pipe,
+  // so it certainly interrupts the read.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool blocked = false;
+  while (!(blocked = reader_id != 0 && SystemCallOf(reader_id) == SYS_read) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(blocked) << "the reader was never seen blocked in read(2)";
+  if (blocked) {
+    EXPECT_EQ(pthread_kill(reader.native_handle(), SIGUSR1), 0);
+    while (signals_handled == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  // The bytes come only after the handler has run: a read that gave up on the signal
+  // has already returned without them.
+  EXPECT_EQ(write(writer, "abc", 3), 3);
+  reader.join();
+  EXPECT_EQ(signals_handled, 1);
+  EXPECT_EQ(got, "abc");
+  EXPECT_FALSE(file.failed());
+  sigaction(SIGUSR1, &before, nullptr);
+  close(writer);
+}
+#endif
 
 #ifdef _WIN32
 const char kThisProgram[] = "standcheck_tests.exe";
