@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "check/engine/token_table.h"
 
@@ -108,6 +109,79 @@ TEST(QuickHashTest, EveryByteLengthAndSeedCounts) {
     ASSERT_NE(QuickHash(bytes + '\0', seed), hash) << size;
     ASSERT_NE(QuickHash(bytes, seed + 1), hash) << size;
   }
+}
+
+// Variants of a token of `words` 8-byte words: for each of the first words - 1, the
+// top bit of its byte 7 flipped or not, and when flipped the top bits of bytes 3 and 7
+// of the word after as well. A hash that multiplies its state by an odd constant per
+// word, keeping 64 bits, gives them all one value whatever its seed: the flipped top
+// bit passes the multiplication as itself, and the next word cancels it.
+std::vector<std::string> TopBitVariants(std::size_t words, std::uint64_t pattern) {
+  std::string base(8 * words, '\0');
+  for (std::size_t i = 0; i < base.size(); ++i) {
+    base[i] = static_cast<char>('A' + (pattern >> (i % 60) & 15));
+  }
+  std::vector<std::string> variants;
+  for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << (words - 1)); ++mask) {
+    std::string token = base;
+    for (std::size_t i = 0; i + 1 < words; ++i) {
+      if (mask >> i & 1) {
+        for (std::size_t at : {8 * i + 7, 8 * i + 11, 8 * i + 15}) {
+          token[at] = static_cast<char>(token[at] ^ 0x80);
+        }
+      }
+    }
+    variants.push_back(token);
+  }
+  return variants;
+}
+
+TEST(QuickHashTest, WhichTokensShareAHashDependsOnTheSeed) {
+  // Under a random seed the variants get as many values as random picks of 32 bits
+  // would: all but one or two at the most, for tokens of two to twelve words, with a
+  // last part of none to seven bytes more.
+  const struct {
+    std::size_t words;
+    std::size_t tail;
+  } cases[] = {{2, 0}, {3, 0}, {5, 3}, {8, 0}, {11, 7}, {12, 0}};
+  for (const auto& c : cases) {
+    for (int round = 0; round < 3; ++round) {
+      const std::uint64_t seed = QuickSeed(NewHashKey());
+      std::set<std::uint32_t> hashes;
+      const std::vector<std::string> variants = TopBitVariants(c.words, seed * 7 + 1);
+      for (const std::string& token : variants) {
+        hashes.insert(QuickHash(token + std::string(c.tail, 'z'), seed));
+      }
+      EXPECT_GE(hashes.size() + 2, variants.size()) << c.words << " words, round " << round;
+    }
+  }
+}
+
+TEST(QuickHashTest, FoldedProductOfHalvesIsTheWideOne) {
+  // The 32-bit build's way to the product, beside the 64-bit build's own: carries out
+  // of every half included.
+  const std::uint64_t values[] = {0,
+                                  1,
+                                  0xFFFFFFFFu,
+                                  0x100000000ull,
+                                  0x8000000000000000ull,
+                                  0xFFFFFFFFFFFFFFFFull,
+                                  0x9E3779B97F4A7C15ull,
+                                  0xD6E8FEB86659FD93ull,
+                                  0x00000001FFFFFFFFull,
+                                  0xFFFFFFFF00000001ull};
+  for (std::uint64_t a : values) {
+    for (std::uint64_t b : values) {
+      ASSERT_EQ(quick::FoldedProductOfHalves(a, b), quick::FoldedProduct(a, b)) << a << " " << b;
+    }
+  }
+#if defined(__SIZEOF_INT128__)
+  // And against the wide product itself, for values known by hand: (2^64 - 1)^2 is
+  // 2^128 - 2^65 + 1, whose halves are 2^64 - 2 and 1.
+  EXPECT_EQ(quick::FoldedProduct(~0ull, ~0ull), (~0ull - 1) ^ 1ull);
+#endif
+  EXPECT_EQ(quick::FoldedProductOfHalves(~0ull, ~0ull), (~0ull - 1) ^ 1ull);
+  EXPECT_EQ(quick::FoldedProductOfHalves(1ull << 63, 2), 1u);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,135 @@ TEST(TokenTableTest, OrdinaryTokensKeepTheQuickHash) {
     }
     table.Compact(/*keep_lookup=*/true);
     EXPECT_FALSE(table.keyed()) << round;
+  }
+}
+
+// The quick hash as it was: a multiplication per word kept to 64 bits, which lets the
+// variants of TopBitVariants share one value under every seed.
+std::uint32_t SixtyFourBitProducts(std::string_view bytes, std::uint64_t seed) {
+  constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = seed ^ bytes.size();
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, 8);
+    h = (h ^ word) * kOdd;
+    h ^= h >> 32;
+  }
+  for (; at < bytes.size(); ++at) {
+    h = (h ^ static_cast<unsigned char>(bytes[at])) * kOdd;
+  }
+  return static_cast<std::uint32_t>(h >> 32);
+}
+
+// The variants of one 72-byte token as TopBitVariants makes them: 256 of one value
+// under SixtyFourBitProducts whatever the seed.
+std::vector<std::string> Flood(std::uint64_t pattern) {
+  std::string base(72, '\0');
+  for (std::size_t i = 0; i < base.size(); ++i) {
+    base[i] = static_cast<char>('A' + (pattern >> (i % 60) & 15));
+  }
+  std::vector<std::string> variants;
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    std::string token = base;
+    for (std::size_t i = 0; i < 8; ++i) {
+      if (mask >> i & 1) {
+        for (std::size_t at : {8 * i + 7, 8 * i + 11, 8 * i + 15}) {
+          token[at] = static_cast<char>(token[at] ^ 0x80);
+        }
+      }
+    }
+    variants.push_back(token);
+  }
+  return variants;
+}
+
+TEST(TokenTableTest, BothTablesTurnKeyedOnAFloodAndOnlyThen) {
+  // 20,000 ordinary tokens and four floods of 256 tokens that one hash cannot part: under
+  // it both the table and the word lookup turn keyed, and their runs are then what
+  // random hashes make; under the quick hash neither turns, as the floods are parted.
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 20000; ++i) {
+    tokens.push_back("w" + std::to_string(i));
+  }
+  for (std::uint64_t pattern : {0x123456789ABCDEFull, 0xFEDCBA987654321ull, 0x5A5A5A5A5ull, 7ull}) {
+    for (std::string& token : Flood(pattern)) {
+      tokens.push_back(std::move(token));
+    }
+  }
+  const struct {
+    const char* what;
+    TokenTable::QuickHashFunction quick;
+    bool keyed;
+  } cases[] = {{"the quick hash", &QuickHash, false},
+               {"64-bit products", &SixtyFourBitProducts, true}};
+  for (const auto& c : cases) {
+    TokenTable table(NewHashKey(), c.quick);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      ASSERT_EQ(table.Intern(tokens[i]), i) << c.what;
+    }
+    const TokenLookup lookup(table, NewHashKey(), c.quick);
+    EXPECT_EQ(table.keyed(), c.keyed) << c.what;
+    EXPECT_EQ(lookup.keyed(), c.keyed) << c.what;
+    // One flood in one run would be 256 long and more; random hashes make a few dozen.
+    EXPECT_LT(table.LongestProbe(), 100u) << c.what;
+    EXPECT_LT(lookup.LongestProbe(), 100u) << c.what;
+    for (std::size_t i = 0; i < tokens.size(); i += 5) {
+      ASSERT_EQ(lookup.Find(tokens[i]), i) << c.what;
+    }
+  }
+}
+
+TEST(ProbeWatchTest, RandomRunsPassAndAFarLongerOneDoesNot) {
+  // Tables filled by linear probing from random first slots, half full as the token
+  // table keeps itself and four fifths as the word lookup of a large list: the longest
+  // run stays within the watch, and a run ten times the longest of them does not.
+  const struct {
+    std::size_t slots;
+    double load;
+  } cases[] = {{1 << 10, 0.5}, {1 << 16, 0.5}, {1 << 20, 0.5}, {1 << 12, 0.8}, {1 << 20, 0.8}};
+  std::mt19937_64 random(42);
+  for (const auto& c : cases) {
+    const auto taken_count = static_cast<std::size_t>(c.load * static_cast<double>(c.slots));
+    const ProbeWatch watch(c.slots, taken_count);
+    std::size_t longest_random = 0;
+    for (int round = 0; round < 3; ++round) {
+      std::vector<bool> taken(c.slots, false);
+      for (std::size_t n = 0; n < taken_count; ++n) {
+        std::size_t i = random() % c.slots;
+        while (taken[i]) {
+          i = (i + 1) % c.slots;
+        }
+        taken[i] = true;
+      }
+      const std::size_t longest =
+          ProbeWatch::LongestRun(c.slots, [&taken](std::size_t i) { return taken[i]; });
+      EXPECT_FALSE(watch.TooLong(longest)) << c.slots << " at " << c.load << ": " << longest;
+      longest_random = std::max(longest_random, longest);
+    }
+    EXPECT_TRUE(watch.TooLong(10 * longest_random)) << c.slots << " at " << c.load;
+  }
+}
+
+TEST(ProbeWatchTest, LongestRunCountsARunThatWrapsOnce) {
+  const struct {
+    const char* taken;
+    std::size_t longest;
+  } cases[] = {
+      {"", 0},          // no slots
+      {"....", 0},      // none taken
+      {"xxxx", 4},      // all taken: one run of every slot
+      {"x..x", 2},      // the last slot and the first make one run
+      {"xx.xxx.x", 3},  // wraps into a run of one: 1 + 2
+      {".xxx.xx.", 3},  // no wrap
+      {"xxx.xxxx", 7},  // the longest is the one that wraps
+  };
+  for (const auto& c : cases) {
+    const std::string taken = c.taken;
+    EXPECT_EQ(
+        ProbeWatch::LongestRun(taken.size(), [&taken](std::size_t i) { return taken[i] == 'x'; }),
+        c.longest)
+        << taken;
   }
 }
 

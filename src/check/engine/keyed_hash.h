@@ -163,12 +163,47 @@ inline std::size_t KeyedHash(std::string_view bytes, const HashKey& key) {
       sip::Hash<1, 3, Word>(bytes, static_cast<Word>(key.k0), static_cast<Word>(key.k1)));
 }
 
-/// A quick hash of `bytes` under `seed`: a multiplication per eight bytes and a few
-/// steps more. Its values spread like random ones for bytes chosen without regard to
-/// it, and the seed (drawn for the run, see QuickSeed) leaves a list no way to know
-/// them; but it is not made to withstand one that studies it, so a table that uses it
-/// watches its chains and turns to KeyedHash when one grows long. The same on every
-/// build.
+namespace quick {
+
+/// The 128-bit product of `a` and `b` folded to 64 bits, its high half xor its low one,
+/// from four 32-bit products: what FoldedProduct computes where the build has no wider
+/// multiplication.
+inline std::uint64_t FoldedProductOfHalves(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t a_low = a & 0xFFFFFFFFu;
+  const std::uint64_t a_high = a >> 32;
+  const std::uint64_t b_low = b & 0xFFFFFFFFu;
+  const std::uint64_t b_high = b >> 32;
+  const std::uint64_t low = a_low * b_low;
+  const std::uint64_t cross_1 = a_high * b_low;
+  const std::uint64_t cross_2 = a_low * b_high;
+  const std::uint64_t middle = (low >> 32) + (cross_1 & 0xFFFFFFFFu) + (cross_2 & 0xFFFFFFFFu);
+  const std::uint64_t high = a_high * b_high + (cross_1 >> 32) + (cross_2 >> 32) + (middle >> 32);
+  return high ^ (middle << 32 | (low & 0xFFFFFFFFu));
+}
+
+/// The 128-bit product of `a` and `b` folded to 64 bits: its high half xor its low one.
+inline std::uint64_t FoldedProduct(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ typedef unsigned __int128 Wide;  // a GCC and Clang type, hence __extension__
+  const Wide product = static_cast<Wide>(a) * b;
+  return static_cast<std::uint64_t>(product >> 64) ^ static_cast<std::uint64_t>(product);
+#else
+  return FoldedProductOfHalves(a, b);
+#endif
+}
+
+}  // namespace quick
+
+/// A quick hash of `bytes` under `seed`: a 64 x 64-bit multiplication per eight bytes,
+/// its 128-bit product folded to 64 bits, and a few steps more. Its values spread like
+/// random ones for bytes chosen without regard to it, and the seed (drawn for the run,
+/// see QuickSeed) leaves a list no way to know them: each word meets a state that the
+/// seed went into, and the carries of the product's high half follow every bit of that
+/// state, so that which strings share a hash changes with the seed (a multiplication
+/// kept to 64 bits lets the top bit pass as itself, whatever the seed, and the next
+/// word cancel it). It is not made to withstand one that studies it, so a table that
+/// uses it watches its runs (ProbeWatch) and turns to KeyedHash when one grows long.
+/// The same on every build.
 inline std::uint32_t QuickHash(std::string_view bytes, std::uint64_t seed) {
   constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
   constexpr std::uint64_t kOther = 0xD6E8FEB86659FD93ull;
@@ -176,13 +211,10 @@ inline std::uint32_t QuickHash(std::string_view bytes, std::uint64_t seed) {
   const char* at = bytes.data();
   std::size_t rest = bytes.size();
   for (; rest >= 8; at += 8, rest -= 8) {
-    h = (h ^ sip::Load<std::uint64_t>(at)) * kOdd;
-    h ^= h >> 32;
+    h = quick::FoldedProduct(h ^ sip::Load<std::uint64_t>(at), kOdd);
   }
-  h = (h ^ sip::LastBlock<std::uint64_t>(std::string_view(at, rest))) * kOdd;
-  h ^= h >> 29;
-  h *= kOther;
-  return static_cast<std::uint32_t>(h >> 32);
+  h = quick::FoldedProduct(h ^ sip::LastBlock<std::uint64_t>(std::string_view(at, rest)), kOther);
+  return static_cast<std::uint32_t>(h ^ h >> 32);
 }
 
 /// A seed for QuickHash from `key`.

@@ -1,24 +1,28 @@
 #include "check/engine/token_table.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "check/byte_search.h"
 
 namespace check {
 
-namespace {
-
-// Random hashes in a table at most half full make runs of about 3.6 log2(slots) at the
-// longest; a run far beyond that says the quick hash has met tokens it does not spread.
-std::size_t RunLimit(std::size_t slot_count) {
-  std::size_t bits = 0;
-  while ((std::size_t{1} << bits) < slot_count) {
-    ++bits;
+ProbeWatch::ProbeWatch(std::size_t slot_count, std::size_t most_taken) {
+  // Twice the longest run random hashes make, and a few slots more for small tables:
+  // at less, random lists of 100,000 tokens turn keyed now and then (and pay the keyed
+  // hash on every line); at the 64 log2(slots) once allowed a table half full, the
+  // groups of hash_variants (bench/worst_inputs.py) made runs of 987 slots unseen.
+  constexpr double kMargin = 2;
+  constexpr std::size_t kSlack = 16;
+  const double load = slot_count == 0 ? 0 : static_cast<double>(most_taken) / slot_count;
+  if (load >= 1) {
+    limit_ = slot_count;  // one run may hold every slot
+    return;
   }
-  return 16 + 8 * bits;
+  const double longest =
+      load <= 0 ? 0 : std::log(static_cast<double>(slot_count)) / (load - 1 - std::log(load));
+  limit_ = kSlack + static_cast<std::size_t>(kMargin * longest);
 }
-
-}  // namespace
 
 std::uint32_t TokenTable::Hash(std::string_view token) const {
   // Either hash's low bits pick the slot. QuickHash called by name, so that it is inlined.
@@ -44,7 +48,7 @@ std::size_t TokenTable::FindSlot(std::string_view token, std::uint32_t hash) con
 void TokenTable::Rebuild(std::size_t slot_count) {
   std::vector<Slot> old(slot_count, Slot{kFree, 0});
   old.swap(slots_);
-  run_limit_ = RunLimit(slot_count);
+  watch_ = ProbeWatch(slot_count, slot_count / 2);  // Reserve keeps it at most half full
   const std::size_t mask = slots_.size() - 1;
   std::size_t farthest = 0;  // from a token's first slot to where it lies
   for (const Slot& slot : old) {
@@ -57,7 +61,7 @@ void TokenTable::Rebuild(std::size_t slot_count) {
       farthest = std::max(farthest, (i - slot.hash) & mask);
     }
   }
-  if (!keyed_ && farthest > run_limit_) {
+  if (!keyed_ && watch_.TooLong(farthest)) {
     UseKeyedHash();
   }
 }
@@ -73,20 +77,14 @@ void TokenTable::UseKeyedHash() {
 }
 
 std::size_t TokenTable::LongestProbe() const {
-  // Twice round, for the run that wraps past the last slot.
-  std::size_t longest = 0;
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < 2 * slots_.size(); ++i) {
-    run = slots_[i % slots_.size()].held == kFree ? 0 : run + 1;
-    longest = std::max(longest, run);
-  }
-  return std::min(longest, slots_.size());
+  return ProbeWatch::LongestRun(slots_.size(),
+                                [this](std::size_t i) { return slots_[i].held != kFree; });
 }
 
 void TokenTable::Compact(bool keep_lookup) {
   if (!keep_lookup) {
     slots_ = std::vector<Slot>();
-  } else if (!keyed_ && LongestProbe() > run_limit_) {
+  } else if (!keyed_ && watch_.TooLong(LongestProbe())) {
     // Runs that no token's own lookup walks, made of tokens on neighbouring slots, which
     // a lookup of a missing token would walk.
     UseKeyedHash();
@@ -115,7 +113,7 @@ std::uint32_t TokenTable::Insert(std::string_view token, std::uint32_t hash) {
   // A lookup of a token looks at the slots from its first one to where it lies, a
   // distance fixed until the table grows (and checked then): bounded here, every
   // Intern is.
-  if (!keyed_ && ((slot - hash) & (slots_.size() - 1)) > run_limit_) {
+  if (!keyed_ && watch_.TooLong((slot - hash) & (slots_.size() - 1))) {
     UseKeyedHash();
   }
   return id;
@@ -177,12 +175,7 @@ TokenLookup::TokenLookup(const TokenTable& tokens, const HashKey& key,
     ++id_bits_;
   }
   id_mask_ = id_bits_ == 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << id_bits_) - 1;
-  std::size_t bits = 0;
-  while ((std::size_t{1} << bits) < slots_.size()) {
-    ++bits;
-  }
-  // Random hashes at these loads make runs of at most about 30 log2(slots).
-  run_limit_ = 32 + 64 * bits;
+  watch_ = ProbeWatch(slots_.size(), count);
   if (!Fill()) {
     keyed_ = true;
     Fill();
@@ -194,6 +187,11 @@ std::uint32_t TokenLookup::Hash(std::string_view token) const {
     return static_cast<std::uint32_t>(KeyedHash(token, key_));
   }
   return quick_ == &QuickHash ? QuickHash(token, seed_) : quick_(token, seed_);
+}
+
+// The bits of `hash` above the id's in a slot: its low bits, which Home does not use.
+std::uint32_t TokenLookup::Tag(std::uint32_t hash) const {
+  return id_bits_ == 32 ? 0 : hash << id_bits_;
 }
 
 // The first slot to look at for `hash`: its high bits scaled to the slots.
@@ -220,19 +218,19 @@ bool TokenLookup::Fill() {
     for (std::uint32_t k = 0; k < n; ++k) {
       std::size_t i = Home(hashes[k]);
       for (std::size_t probe = 0; slots_[i] != 0; i = i + 1 == size ? 0 : i + 1) {
-        if (++probe > run_limit_ && !keyed_) {
+        if (!keyed_ && watch_.TooLong(++probe)) {
           return false;
         }
       }
-      slots_[i] = (hashes[k] & ~id_mask_) | (begin + k + 1);
+      slots_[i] = Tag(hashes[k]) | (begin + k + 1);
     }
   }
-  return keyed_ || LongestProbe() <= run_limit_;
+  return keyed_ || !watch_.TooLong(LongestProbe());
 }
 
 std::uint32_t TokenLookup::Find(std::string_view token) const {
   const std::uint32_t hash = Hash(token);
-  const std::uint32_t tag = hash & ~id_mask_;
+  const std::uint32_t tag = Tag(hash);
   const std::size_t size = slots_.size();
   for (std::size_t i = Home(hash); slots_[i] != 0; i = i + 1 == size ? 0 : i + 1) {
     const std::uint32_t slot = slots_[i];
@@ -245,22 +243,7 @@ std::uint32_t TokenLookup::Find(std::string_view token) const {
 }
 
 std::size_t TokenLookup::LongestProbe() const {
-  // From a free slot once round, so that the run that wraps past the last slot is one.
-  const std::size_t size = slots_.size();
-  std::size_t start = 0;
-  while (start < size && slots_[start] != 0) {
-    ++start;
-  }
-  if (start == size) {
-    return size;
-  }
-  std::size_t longest = 0;
-  std::size_t run = 0;
-  for (std::size_t i = start + 1; i <= start + size; ++i) {
-    run = slots_[i < size ? i : i - size] == 0 ? 0 : run + 1;
-    longest = std::max(longest, run);
-  }
-  return longest;
+  return ProbeWatch::LongestRun(slots_.size(), [this](std::size_t i) { return slots_[i] != 0; });
 }
 
 }  // namespace check

@@ -11,6 +11,44 @@
 
 namespace check {
 
+/// The watch over an open-addressing table's runs of taken slots (linear probing) that
+/// both tables of tokens keep: random hashes at a load of at most `most_taken` of
+/// `slot_count` slots make runs no longer than about ln(slots) / (a - 1 - ln a) at load
+/// a (3.6 log2(slots) half full, 30 log2(slots) four fifths full); a run far beyond
+/// that says the hash has met tokens it does not spread, and the table turns keyed.
+class ProbeWatch {
+ public:
+  ProbeWatch() = default;
+  ProbeWatch(std::size_t slot_count, std::size_t most_taken);
+
+  /// Whether a run of `run` taken slots (or a probe that far from its first slot) is
+  /// beyond what random hashes make.
+  bool TooLong(std::size_t run) const { return run > limit_; }
+
+  /// The longest run of slots i in [0, slot_count) for which `taken(i)`, a run that
+  /// wraps past the last slot counted whole; slot_count when all are taken.
+  template <typename Taken>
+  static std::size_t LongestRun(std::size_t slot_count, Taken taken) {
+    std::size_t start = 0;
+    while (start < slot_count && taken(start)) {
+      ++start;
+    }
+    if (start == slot_count) {
+      return slot_count;
+    }
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    for (std::size_t i = start + 1; i <= start + slot_count; ++i) {
+      run = taken(i < slot_count ? i : i - slot_count) ? run + 1 : 0;
+      longest = run > longest ? run : longest;
+    }
+    return longest;
+  }
+
+ private:
+  std::size_t limit_ = 0;
+};
+
 /// Distinct byte strings, each under an id from 0 up, kept in one block of bytes: while
 /// it takes tokens, their bytes plus 20 to 36 bytes per token; once compacted, their
 /// bytes plus one offset of 4 bytes per token (8 on 64-bit builds once the bytes pass
@@ -117,7 +155,7 @@ class TokenTable {
   std::uint64_t seed_;
   QuickHashFunction quick_;
   bool keyed_ = false;
-  std::size_t run_limit_ = 0;  // the longest run of taken slots the quick hash may make
+  ProbeWatch watch_;
   std::string bytes_;
   // Token id's bytes: [starts_[id], starts_[id + 1]), in 32 bits while they fit and in
   // wide_starts_ (then alone) once the bytes pass them.
@@ -131,7 +169,7 @@ class TokenTable {
 /// to 5 (and 64 bytes more), so that it can be built after the larger structures built
 /// from the table are done.
 /// Hashes as TokenTable does: QuickHash under a seed, KeyedHash once a run of taken
-/// slots is long, so that no choice of tokens makes a lookup long.
+/// slots is long (the same ProbeWatch), so that no choice of tokens makes a lookup long.
 class TokenLookup {
  public:
   /// Looks up the tokens of `tokens`, which must outlive it and take no new token.
@@ -143,11 +181,14 @@ class TokenLookup {
 
   /// The longest run of taken slots, and the bytes held. For tests and measuring.
   std::size_t LongestProbe() const;
+  /// Whether the lookup has turned to KeyedHash. For tests and measuring.
+  bool keyed() const { return keyed_; }
   std::size_t memory_bytes() const { return slots_.capacity() * sizeof(slots_[0]); }
 
  private:
   std::uint32_t Hash(std::string_view token) const;
   std::size_t Home(std::uint32_t hash) const;
+  std::uint32_t Tag(std::uint32_t hash) const;
   bool Fill();
 
   const TokenTable& tokens_;
@@ -155,12 +196,13 @@ class TokenLookup {
   std::uint64_t seed_;
   TokenTable::QuickHashFunction quick_;
   bool keyed_ = false;
-  // By the token's hash: its id + 1 in the low id_bits_, the hash's bits above them as a
-  // tag; 0: free.
+  // By the token's hash (its high bits pick the first slot): its id + 1 in the low
+  // id_bits_, the hash's low bits above them as a tag, which the first slot does not
+  // tell, so that most slots of a run are passed without a look at their tokens; 0: free.
   std::vector<std::uint32_t> slots_;
   int id_bits_ = 0;
   std::uint32_t id_mask_ = 0;
-  std::size_t run_limit_ = 0;  // the longest run of taken slots the quick hash may make
+  ProbeWatch watch_;
 };
 
 }  // namespace check
