@@ -669,6 +669,90 @@ def spaced_list(entries, shortest, longest, gap, seed):
         return write_lines(script_path, first_entry_lines(first))
     return write
 
+def quick_hash_variants(rng, words, flipped, count):
+    """`count` groups of 2^(flipped-1) tokens of `words` 8-byte words over 16 letters:
+    each group one random token and its variants, where among its last `flipped` words
+    the top bit of byte 7 of some words is flipped and, with it, the top bits of bytes 3
+    and 7 of the word after (never bytes next to each other, so that no run of high
+    bytes reads as UTF-8). A hash that multiplies a state by an odd constant per word
+    and folds its high half down cannot tell a group's tokens apart under any seed: the
+    flip of the top bit passes the multiplication as itself, and the next word cancels
+    it. A group's tokens share their first words."""
+    groups = []
+    for _ in range(count):
+        base = rng.randbytes(8 * words).translate(SIXTEEN)
+        group = []
+        for mask in range(1 << (flipped - 1)):
+            token = bytearray(base)
+            for i in range(flipped - 1):
+                if mask >> i & 1:
+                    word = words - flipped + i
+                    for at in (8 * word + 7, 8 * word + 11, 8 * word + 15):
+                        token[at] ^= 0x80
+            group.append(bytes(token))
+        groups.append(group)
+    return groups
+
+
+def hash_variants(list_path, script_path):
+    """Four groups of 2,048 216-byte tokens sharing their first 120 bytes that a per-word
+    multiply-and-fold hash gives one value whatever its seed (quick_hash_variants): 500
+    of each group, among 150,000 random 7-letter tokens, as entries of three; 400,000
+    lines of a token of some group that the list lacks as a word, then the tokens of the
+    entry 30 deep, which decides them. A table hashed that way holds each group's 500 in
+    one run, and every lookup of a word walks it to its end, the slots' tags alike and
+    the tokens compared through their shared bytes, where the plain chain needs 30
+    searches of the line."""
+    rng = random.Random(67)
+    groups = quick_hash_variants(rng, 27, 12, 4)
+    listed = [token for group in groups for token in group[:500]]
+    missing = [token for group in groups for token in group[500:]]
+    words = random_tokens(rng, 150000)
+    entries = [tuple(words[i:i + 3]) for i in range(0, len(words), 3)]
+    entries += [tuple(listed[i:i + 3]) for i in range(0, len(listed) - 2, 3)]
+    write_list(list_path, entries)
+    a, b, c = entries[30]
+    tail = b" " + a + b" " + b + b" " + c
+    lines = [(SHOW + rng.choice(missing) + tail, False) for _ in range(400000)]
+    text = SHOW + listed[0] + b" " + c + b" " + b + b" " + a
+    lines[5] = (text, not any(plain_match(text, entry) for entry in entries))
+    return write_lines(script_path, lines)
+
+
+def automaton_memory(list_path, script_path):
+    """36,000 random 64-byte tokens over [0-9A-Za-z] (2.3 MB of list) as entries of
+    three; 400 lines of 200 bytes of no list byte, then lines of an entry: the tokens
+    share little, so an automaton over their first bytes has a state for nearly every
+    byte, and a cap of states fixed whatever the list holds many times the list's own
+    memory. The plain chain pays for the finder's build within the first lines."""
+    rng = random.Random(71)
+    text = letters(rng, 64 * 36000)
+    tokens = [text[at:at + 64] for at in range(0, len(text), 64)]
+    write_entries(list_path, tokens)
+    lines = [(SHOW + b"-" * 200 + b"%d" % n, True) for n in range(400)]
+    lines += three_token_lines(rng, tokens, 20)
+    return write_lines(script_path, lines)
+
+
+def repeated_load(list_path, script_path):
+    """4,194,304 distinct 7-hex-digit tokens, each in three of 4,194,304 entries (once in
+    every field, in scattered orders: 117 MB of list); 40 lines of no list byte. All is
+    the load and the plain chain's first lines, which try every entry: an entry whose
+    tokens are read through a table of ids at scattered places costs misses of the
+    caches that a list holding its tokens in its entries does not."""
+    count = 1 << 22
+    mask = (1 << 28) - 1
+    def token(i):
+        return b"%07x" % ((i * 0x9E3779B1) & mask)
+    with open(list_path, "wb") as f:
+        for begin in range(0, count, 1 << 16):
+            f.write(b"".join(
+                token(j) + b" " + token((j * 0x2545F491 + 1) % count) + b" " +
+                token((j * 0x6C8E9CF5 + 2) % count) + CRLF for j in range(begin, begin + (1 << 16))))
+    lines = [(SHOW + b"-" * 100 + b"%d" % n, True) for n in range(40)]
+    return write_lines(script_path, lines)
+
+
 CASES = [
     Case("long_line", "list a a b; one display line of 100 MiB of a", long_line,
          plain_wine=0.95),
@@ -729,6 +813,12 @@ CASES = [
     Case("token_memory", "3,000,000 distinct random 4-byte tokens (15 MB list)",
          token_memory(3000000)),
     Case("hash_flood", "2^16 tokens of one FNV-1a value, 21,845 entries", hash_flood(16)),
+    Case("hash_variants", "2,000 216-byte tokens one multiply-and-fold hash cannot part; "
+         "400,000 lines of their like as words", hash_variants),
+    Case("automaton_memory", "36,000 random 64-byte tokens (2.3 MB list), 420 lines",
+         automaton_memory),
+    Case("repeated_load", "4,194,304 tokens, each in three of 4,194,304 entries; 40 lines "
+         "of no list byte", repeated_load),
     # Loading large lists of random tokens.
     Case("load_four_letters", "1,048,570 entries of random 15-letter tokens over four letters",
          random_list(1048570, 15, b"abcd", 31)),

@@ -326,7 +326,8 @@ std::size_t TokenFinder::Find(std::uint32_t id, std::size_t from) {
 }
 
 std::size_t TokenFinder::memory_bytes() const {
-  return states_.capacity() * sizeof(State) + child_byte_.capacity() +
+  // The states as held, not the room reserved for them, which they never wrote.
+  return states_.size() * sizeof(State) + child_byte_.size() +
          output_.capacity() * sizeof(std::uint32_t) + dense_.capacity() * sizeof(std::uint32_t) +
          terminals_.capacity() * sizeof(Terminal) +
          (group_tokens_.capacity() + slot_group_.capacity() + token_ref_.capacity() +

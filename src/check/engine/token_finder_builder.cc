@@ -124,13 +124,25 @@ class TokenFinder::Builder {
 
 void TokenFinder::Builder::BuildTrie() {
   order_.reserve(tokens_.size());
+  std::size_t most_states = 1;  // the root, and one a byte of each token's first bytes
   for (std::uint32_t id = 0; id < tokens_.size(); ++id) {
-    if (Token(id).empty()) {
+    const std::size_t size = Token(id).size();
+    most_states += std::min(size, std::max<std::size_t>(max_depth_, 1));
+    if (size == 0) {
       f_.empty_id_ = id;
     } else {
       order_.push_back(id);
     }
   }
+  // Room for the most states there can be (SplitLevel lets no more in), asked for at
+  // once: growing by copies would hold the old block beside the new one, and the last
+  // shrink the whole automaton twice (36,000 random 64-byte tokens, automaton_memory in
+  // bench/worst_inputs.py, peaked at twice the automaton). Pages never written are not
+  // the process's memory.
+  most_states = std::min(most_states, std::max<std::size_t>(max_states_, 257));
+  f_.states_.reserve(most_states + 1);
+  f_.child_byte_.reserve(most_states);
+  ended_.reserve(most_states);
   key_.resize(order_.size());
   buffer_.resize(order_.size());
   level_.push_back({0, static_cast<std::uint32_t>(order_.size()), 0});
@@ -437,10 +449,8 @@ void TokenFinder::Builder::BuildRow(std::uint32_t state) {
 }
 
 void TokenFinder::Builder::SizeScratch() {
-  // The vectors grown level by level give back their slack; the others were sized
-  // exactly.
-  f_.states_.shrink_to_fit();
-  f_.child_byte_.shrink_to_fit();
+  // The vectors grown level by level keep the room reserved for them: what they never
+  // wrote costs no memory, and a shrink would copy them. The others were sized exactly.
   f_.groups_.reserve(std::min(f_.terminals_.size(), f_.group_tokens_.size()));
   f_.candidates_.reserve(tokens_.size());
 }
