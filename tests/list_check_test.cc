@@ -290,6 +290,37 @@ TEST(EntryUse, MarksWhatSomeLineMatches) {
   }
 }
 
+// Lines that the recent lines might take for one already looked up: the same bytes but
+// one, at and around the longest length they hold, and its prefix.
+// Each must still mark what it matches; entries registered twice are marked together.
+TEST(EntryUse, ALineLikeOneLookedUpStillMarks) {
+  const std::size_t limit = check::EntryUse::kRecentLength;
+  struct {
+    const char* what;
+    std::string earlier;
+    std::string line;
+  } cases[] = {
+      {"one byte short of the limit", std::string(limit - 4, 'x') + "abc",
+       std::string(limit - 4, 'x') + "abd"},
+      {"at the limit", std::string(limit - 3, 'x') + "abc", std::string(limit - 3, 'x') + "abd"},
+      {"over the limit", std::string(limit - 2, 'x') + "abc", std::string(limit - 2, 'x') + "abd"},
+      {"a prefix of it", "ab", "abd"},
+      {"all but its first byte", "xbd", "abd"},
+  };
+  for (const auto& c : cases) {
+    Checked list("a b c\na b d\na b d\n");
+    check::EntryUse use(*list.check);
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_TRUE(use.Matches(c.earlier));
+    }
+    EXPECT_FALSE(use.used(1)) << c.what;
+    EXPECT_TRUE(use.Matches(c.line));
+    EXPECT_TRUE(use.used(1)) << c.what;
+    EXPECT_TRUE(use.used(2)) << c.what;
+    EXPECT_EQ(use.used(0), check::EntryMatches(c.earlier, {"a", "b", "c"})) << c.what;
+  }
+}
+
 TEST(NextCharacter, ReadsShiftJis) {
   const std::string bytes = "a\x82\xa0\xb1\xe0\x40\xfd\x81";
   std::vector<std::size_t> starts;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <random>
@@ -251,6 +252,146 @@ TEST(Matcher, AgreesWithThePlainChainOnRandomInput) {
   // Both outcomes must be well represented, or the comparison says little.
   EXPECT_GT(matched, decided / 10);
   EXPECT_LT(matched, decided * 9 / 10);
+}
+
+// The distinct entries of `list` that `line` matches, the plain way, by the numbers
+// `matcher` gives them.
+std::vector<std::uint32_t> MatchedPlainly(const check::Matcher& matcher, const PictureList& list,
+                                          const std::string& line) {
+  std::vector<std::uint32_t> numbers;
+  for (std::size_t added = 0; added < list.size(); ++added) {
+    if (check::EntryMatches(line, list[added])) {
+      numbers.push_back(matcher.EntryNumber(added));
+    }
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
+struct Collected final : check::Matcher::MatchSink {
+  void Found(std::uint32_t entry) override { entries.push_back(entry); }
+  std::vector<std::uint32_t> entries;
+};
+
+// The tunings of the tests, one that reads no line (every query a search), and the
+// tool's own, where ForEachMatch builds the finder first.
+std::vector<check::MatcherTuning> EachMatchTunings() {
+  std::vector<check::MatcherTuning> tunings = kTunings;
+  tunings.push_back(testing_util::BuiltAtOnce());
+  tunings.back().finder.max_scanned_line = 6;
+  tunings.emplace_back();
+  return tunings;
+}
+
+// ForEachMatch on every line, with every tuning, between decisions of other lines (so
+// that what a decision leaves in the finder is there), against the plain reading: each
+// distinct entry the line matches once, and no other.
+void ExpectEachMatch(const char* what, const PictureList& list,
+                     const std::vector<std::string>& lines) {
+  const std::vector<check::MatcherTuning> tunings = EachMatchTunings();
+  for (std::size_t t = 0; t < tunings.size(); ++t) {
+    std::unique_ptr<check::Matcher> matcher = testing_util::NewMatcher(list, tunings[t]);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      matcher->Matches(lines[(i * 7 + 3) % lines.size()]);
+      Collected found;
+      matcher->ForEachMatch(lines[i], found);
+      std::sort(found.entries.begin(), found.entries.end());
+      ASSERT_EQ(found.entries, MatchedPlainly(*matcher, list, lines[i]))
+          << what << ": line '" << lines[i] << "', tuning " << t;
+    }
+  }
+}
+
+TEST(MatcherForEachMatch, NumbersTheDistinctEntries) {
+  const PictureList list = {{"a", "b", "c"}, {"a", "b", "d"}, {"a", "b", "c"},
+                            {"b", "a", "c"}, {"", "", ""},    {"a", "b", "d"}};
+  check::Matcher matcher = MakeMatcher(list);
+  EXPECT_EQ(matcher.distinct_entries(), 4u);
+  std::vector<std::uint32_t> numbers;
+  for (std::size_t added = 0; added < list.size(); ++added) {
+    numbers.push_back(matcher.EntryNumber(added));
+    EXPECT_LT(numbers.back(), matcher.distinct_entries());
+  }
+  EXPECT_EQ(numbers[0], numbers[2]);
+  EXPECT_EQ(numbers[1], numbers[5]);
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(std::unique(numbers.begin(), numbers.end()) - numbers.begin(), 4);
+}
+
+TEST(MatcherForEachMatch, HandsOverTheEntriesALineMatches) {
+  PictureList many_firsts;
+  std::string firsts;
+  for (int i = 0; i < 300; ++i) {
+    const std::string t = "t" + std::to_string(i) + ";";
+    firsts += t;
+    many_firsts.push_back({t, "B", "C"});
+    many_firsts.push_back({t, "B" + std::to_string(i % 7), "C" + std::to_string(i % 5)});
+    many_firsts.push_back({"f", t, "C"});
+  }
+  struct {
+    const char* what;
+    PictureList list;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"overlapping, nested and repeated tokens",
+       {{"AA", "AA", "A"},
+        {"AA", "AA", "AA"},
+        {"A", "A", "A"},
+        {"ab", "abc", "c"},
+        {"abc", "bc", "c"},
+        {"b", "ab", "x"}},
+       {"A", "AA", "AAA", "AAAA", "AA AA", "xAAx", "abc", "ababc", "abcc", "bab x", "ab abx"}},
+      {"a second token before and after the first one, a third before the second",
+       {{"a", "b", "c"}, {"a", "b", "d"}, {"b", "a", "c"}, {"c", "a", "b"}},
+       {"b a b c", "a b a c d", "c a b", "d c a b c", "cabcd", "bacab"}},
+      {"empty tokens and zero bytes",
+       {{"", "", ""}, {"", "x", ""}, {"y", "", ""}, {std::string("\0", 1), "b", "y"}},
+       {"", "a", "x", "xy", "yx", std::string("\0by", 3), std::string("b\0y", 3)}},
+      {"entries added twice", {{"a", "b", "c"}, {"a", "b", "c"}, {"a", "b", "d"}}, {"abcd", "abc"}},
+      {"long tokens far apart in long lines, found by searches",
+       {{"abab", "baba", "abba"}, {"abab", "abba", "baba"}, {"bab", "abba", "abab"}},
+       {"abab" + std::string(3000, 'x') + "baba" + std::string(3000, 'y') + "abba",
+        std::string(3000, 'b') + "abab" + std::string(3000, 'a') + "abba" + "baba",
+        "abba" + std::string(5000, 'z') + "abab abba baba abab"}},
+      {"no entries", {}, {"", "a b c"}},
+      {"many first tokens, walked and bisected",
+       many_firsts,
+       {firsts + "B C", "B " + firsts + "C", firsts + "B3C", firsts + "B6 C4 C1", "f t12; C"}},
+  };
+  for (const auto& c : cases) {
+    ExpectEachMatch(c.what, c.list, c.lines);
+  }
+}
+
+TEST(MatcherForEachMatch, HandsOverTheEntriesOfRandomLines) {
+  std::mt19937 random(20270103);
+  auto text = [&](std::size_t alphabet, std::size_t max_length) {
+    static const char kAlphabet[] = {'a', 'b', 'c', '\x83', '\x4c', '\0'};
+    std::string s(std::uniform_int_distribution<std::size_t>(0, max_length)(random), ' ');
+    for (char& ch : s) {
+      ch = kAlphabet[std::uniform_int_distribution<std::size_t>(0, alphabet - 1)(random)];
+    }
+    return s;
+  };
+  std::size_t found = 0;
+  for (int round = 0; round < 150; ++round) {
+    const std::size_t alphabet = 2 + round % 5;
+    PictureList list(std::uniform_int_distribution<std::size_t>(1, 40)(random));
+    for (StringList& entry : list) {
+      entry = {text(alphabet, 4), text(alphabet, 4), text(alphabet, 4)};
+    }
+    std::vector<std::string> lines(30);
+    for (std::string& line : lines) {
+      line = text(alphabet, 24);
+    }
+    ExpectEachMatch("random", list, lines);
+    check::Matcher matcher = MakeMatcher(list);
+    for (const std::string& line : lines) {
+      found += MatchedPlainly(matcher, list, line).size();
+    }
+  }
+  EXPECT_GT(found, 1000u);  // lines that match many entries at once are common
 }
 
 // A large list (70 third tokens per pair, far more than a line's candidates, so that a

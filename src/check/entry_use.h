@@ -4,14 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/engine/matcher.h"
 #include "check/line_decision.h"
 #include "check/list_check.h"
-#include "check/picture_list.h"
 
 namespace check {
 
@@ -19,51 +17,44 @@ namespace check {
 /// every entry of `list` that one of them matches under the tool's rule (EntryMatches).
 /// Answers every line as matched, so that a scan through it reports no line.
 ///
-/// Cost of a line: first the tool's own Matcher over the whole list decides it, as the
-/// tool's check does; a line it does not match, or any line once every entry is marked,
-/// costs no more. A line it matches while entries are unmarked, and that is not among
-/// the recent short lines already taken, is then looked up: the windows of the line of
-/// each length that some token has (FieldTokens::FindIn: at most |line| * D windows a
-/// field), then the fewer of two: one look at each unmarked entry whose first token
-/// occurs in the line, or one lookup of each triple of a first, a second and a third
-/// token that occur in it; and EntryMatches (three searches, as the plain chain) for
-/// each unmarked entry whose three tokens occur. An entry found is marked and never
-/// looked at again. Memory: the Matcher's, and a few words an entry and a distinct
-/// token.
-class EntryUse final : public LineDecision {
+/// Cost: the tool's Matcher over the list, built as the tool's check builds it but with
+/// its finder from the start. Then each line costs a hash and a comparison with the
+/// recent lines (a fixed number of slots, each holding the last line of up to
+/// kRecentLength bytes looked up there); a line not among them, while some entry is
+/// unmarked, is looked up with one Matcher::ForEachMatch: one scan of the line, as the
+/// tool's check takes for a line it reads, then a step or a bisection for each pair of
+/// the list whose first and second tokens start in the line in that order and for each
+/// third token of those pairs that the line holds (at most one of each a distinct entry,
+/// in practice a few a line), and a test of a mark for each entry found. A line looked
+/// up again finds nothing new, so the lines looked up are the distinct lines, and those
+/// that come back after the recent lines have let them go. used() costs two bisections
+/// of the Matcher's index.
+///
+/// Memory: the Matcher's (linear in the list), a bit a distinct entry, and the recent
+/// lines (under 400 KiB, whatever the list and the scripts).
+class EntryUse final : public LineDecision, private Matcher::MatchSink {
  public:
-  /// Builds the Matcher over the entries of `list`, which must outlive this.
+  /// The longest line the recent lines hold.
+  static constexpr std::size_t kRecentLength = 95;
+
+  /// Builds the Matcher over the entries of `list`, which need only last for the call.
   explicit EntryUse(const ListCheck& list);
 
   bool Matches(std::string_view line) override;
 
-  bool used(std::size_t entry) const { return used_[canonical_[entry]]; }
+  /// Whether some line fed so far matches the list's `entry`th entry.
+  bool used(std::size_t entry) const { return marked_[matcher_->EntryNumber(entry)]; }
 
  private:
+  void Found(std::uint32_t entry) override;
   bool SeenLately(std::string_view line);
-  void FindTokens(std::string_view line);
-  void WalkEntries(std::string_view line);
-  void LookUpTriples(std::string_view line);
-  void Try(std::uint32_t entry, std::string_view line);
 
-  const ListCheck& list_;
   std::unique_ptr<Matcher> matcher_;
-  // The unmarked entries by first token: those of token t at [begin_[t], end_[t]);
-  // entry e at place_[e]. An entry registered twice is there once, as its first.
-  std::vector<std::uint32_t> by_first_;
-  std::vector<std::uint32_t> place_;
-  std::vector<std::uint32_t> canonical_;  // the first entry of the same tokens
-  std::vector<std::uint32_t> begin_;
-  std::vector<std::uint32_t> end_;
-  // For each field and token, the number of the last line looked up that holds it.
-  std::vector<std::uint32_t> seen_[ListCheck::kFields];
-  std::uint32_t serial_ = 0;
-  std::vector<std::uint32_t> found_[ListCheck::kFields];  // the tokens of the line
-  std::vector<bool> used_;
-  std::size_t unused_;
-  StringList entry_;  // the tokens of the entry being tried
-  // Recent short lines already looked up, by hash: one looked up again finds nothing new.
-  std::vector<std::string> recent_;
+  std::vector<bool> marked_;  // by the Matcher's number of a distinct entry
+  std::size_t unmarked_;
+  // Recent lines already looked up, a slot each chosen by hash: a length byte, then
+  // the bytes.
+  std::vector<char> recent_;
 };
 
 }  // namespace check

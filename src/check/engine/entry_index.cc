@@ -220,6 +220,10 @@ bool EntryIndex::HasThird(std::uint32_t pair, std::uint32_t third) const {
   return Bisect(thirds_, Thirds(pair), third) != kNone;
 }
 
+std::uint32_t EntryIndex::FindThird(std::uint32_t pair, std::uint32_t third) const {
+  return Bisect(thirds_, Thirds(pair), third);
+}
+
 std::size_t EntryIndex::memory_bytes() const {
   return roles_.capacity() + sizeof(std::uint32_t) * (pair_begin_.capacity() + seconds_.capacity() +
                                                       third_begin_.capacity() + thirds_.capacity());

@@ -70,6 +70,11 @@ class EntryIndex {
   /// Whether `third` is among the third tokens of `pair`: a bisection of them.
   bool HasThird(std::uint32_t pair, std::uint32_t third) const;
 
+  /// The place of `third` among the third tokens of `pair`, or kNone: a bisection of
+  /// them. The places of all pairs' thirds run from 0 to entry_count() - 1, one a
+  /// distinct entry.
+  std::uint32_t FindThird(std::uint32_t pair, std::uint32_t third) const;
+
   std::uint32_t pair_count() const { return static_cast<std::uint32_t>(seconds_.size()); }
 
   /// The distinct entries.

@@ -441,4 +441,119 @@ bool Matcher::MatchesPair(std::uint32_t pair, std::uint32_t second, std::size_t 
       });
 }
 
+// The engine's search of a line, gone on past the first entry found. Nothing is
+// charged: no plain chain runs beside it, and none could stop it early, as every entry
+// the line matches is wanted.
+void Matcher::ForEachMatch(std::string_view line, MatchSink& sink) {
+  if (!finder_ && !plain_only_) {
+    Build();
+  }
+  if (!finder_) {
+    EachMatchPlainly(line, sink);
+    return;
+  }
+  finder_->Scan(line);
+  finder_->AllowSearch(TokenFinder::npos);
+  SortForEachMatch();
+  if (line_.seconds.empty() || line_.thirds.empty()) {
+    return;
+  }
+  for (std::uint32_t token : finder_->candidates()) {
+    if (index_.roles(token) & EntryIndex::kFirst) {
+      EachMatchOfFirst(token, sink);
+    }
+  }
+}
+
+// The candidates for the second and third fields, as SortCandidates takes them.
+void Matcher::SortForEachMatch() {
+  Line& l = line_;
+  l.seconds.clear();
+  l.thirds.clear();
+  for (std::uint32_t token : finder_->candidates()) {
+    const std::uint8_t roles = index_.roles(token);
+    if (roles & EntryIndex::kSecond) {
+      l.seconds.push_back(token);
+    }
+    if (roles & EntryIndex::kThird) {
+      l.thirds.push_back(token);
+    }
+  }
+  l.pair_walk_limit = WalkLimit(l.seconds.size());
+  l.third_walk_limit = WalkLimit(l.thirds.size());
+}
+
+// AnyMember without the charges, for every member.
+template <typename Member, typename Lookup, typename Visit>
+void Matcher::EachMember(EntryIndex::Range range, const std::vector<std::uint32_t>& candidates,
+                         std::size_t walk_limit, Member member, Lookup lookup, Visit visit) {
+  if (range.size() <= walk_limit) {
+    for (std::uint32_t place = range.begin; place < range.end; ++place) {
+      visit(place, member(place));
+    }
+    return;
+  }
+  for (std::uint32_t token : candidates) {
+    const std::uint32_t place = lookup(token);
+    if (place != EntryIndex::kNone) {
+      visit(place, token);
+    }
+  }
+}
+
+// As MatchesFirst: the first start of str1 leaves the most room for the others.
+void Matcher::EachMatchOfFirst(std::uint32_t first, MatchSink& sink) {
+  const std::size_t p = finder_->First(first);
+  if (p == TokenFinder::npos) {
+    return;
+  }
+  EachMember(
+      index_.Pairs(first), line_.seconds, line_.pair_walk_limit,
+      [this](std::uint32_t pair) { return index_.Second(pair); },
+      [this, first](std::uint32_t second) { return index_.FindPair(first, second); },
+      [this, p, &sink](std::uint32_t pair, std::uint32_t second) {
+        EachMatchOfPair(pair, second, p, sink);
+      });
+}
+
+void Matcher::EachMatchOfPair(std::uint32_t pair, std::uint32_t second, std::size_t first_start,
+                              MatchSink& sink) {
+  const std::size_t q = finder_->NextAfter(second, first_start);
+  if (q == TokenFinder::npos) {
+    return;
+  }
+  EachMember(
+      index_.Thirds(pair), line_.thirds, line_.third_walk_limit,
+      [this](std::uint32_t place) { return index_.Third(place); },
+      [this, pair](std::uint32_t third) { return index_.FindThird(pair, third); },
+      [this, q, &sink](std::uint32_t place, std::uint32_t third) {
+        if (finder_->StartsAfter(third, q)) {
+          sink.Found(place);
+        }
+      });
+}
+
+// Every entry in list order, as the plain chain tries it.
+void Matcher::EachMatchPlainly(std::string_view line, MatchSink& sink) {
+  const TokenTable& tokens = *tokens_;
+  for (std::size_t added = 0; added < plain_.size(); ++added) {
+    const EntryIndex::EntryIds& entry = plain_[added];
+    std::size_t steps = 0;
+    const std::size_t p = FindToken(line, tokens[entry.first], 0, steps);
+    if (p == std::string_view::npos) {
+      continue;
+    }
+    const std::size_t q = FindToken(line, tokens[entry.second], p + 1, steps);
+    if (q != std::string_view::npos &&
+        FindToken(line, tokens[entry.third], q + 1, steps) != std::string_view::npos) {
+      sink.Found(EntryNumber(added));
+    }
+  }
+}
+
+std::uint32_t Matcher::EntryNumber(std::size_t added) const {
+  const EntryIndex::EntryIds& entry = plain_[added];
+  return index_.FindThird(index_.FindPair(entry.first, entry.second), entry.third);
+}
+
 }  // namespace check

@@ -131,6 +131,37 @@ class Matcher final : public LineDecision {
   /// when building them ran out of memory.
   bool built() const { return finder_ != nullptr; }
 
+  /// Receives the entries that ForEachMatch finds in a line.
+  class MatchSink {
+   public:
+    /// The distinct entry numbered `entry` (see EntryNumber) matches the line.
+    virtual void Found(std::uint32_t entry) = 0;
+
+   protected:
+    ~MatchSink() = default;
+  };
+
+  /// Hands `sink` every distinct entry added that matches `line` (EntryMatches), each
+  /// once, in no set order. Builds the finder and the word lookup first when they are
+  /// not yet built. Time: one scan of the line, as Matches takes when it reads one, then
+  /// for each first token that starts in it the fewer of its pairs and the line's
+  /// candidates for the second field (those a bisection of its pairs each), and for each
+  /// pair whose second token starts after the first token the fewer of its third tokens
+  /// and the line's candidates for the third field (likewise): the work of the engine on
+  /// a line that no entry matches, with no plain chain beside it. So a line costs at
+  /// most the scan and a step or a bisection per distinct entry; the queries about long
+  /// tokens may search the line, as the plain chain would for the same entry. Should the
+  /// finder's memory not be had, every entry added is tried the plain way (three
+  /// searches), and one added more than once is handed over as often.
+  void ForEachMatch(std::string_view line, MatchSink& sink);
+
+  /// How many distinct entries were added; they are numbered from 0.
+  std::uint32_t distinct_entries() const { return index_.entry_count(); }
+
+  /// The number among the distinct entries of the entry added `added`th (from 0): two
+  /// bisections of the index.
+  std::uint32_t EntryNumber(std::size_t added) const;
+
  private:
   // What one line's decision holds, all of it set for each line by Reset.
   struct Line {
@@ -168,6 +199,14 @@ class Matcher final : public LineDecision {
   bool AnyMember(EntryIndex::Range range, const std::vector<std::uint32_t>& candidates,
                  std::size_t walk_limit, Member member, Lookup lookup, Try try_one);
   std::size_t WalkLimit(std::size_t candidates) const;
+  void SortForEachMatch();
+  void EachMatchOfFirst(std::uint32_t first, MatchSink& sink);
+  void EachMatchOfPair(std::uint32_t pair, std::uint32_t second, std::size_t first_start,
+                       MatchSink& sink);
+  void EachMatchPlainly(std::string_view line, MatchSink& sink);
+  template <typename Member, typename Lookup, typename Visit>
+  void EachMember(EntryIndex::Range range, const std::vector<std::uint32_t>& candidates,
+                  std::size_t walk_limit, Member member, Lookup lookup, Visit visit);
 
   // On the heap, so that the finder's reference to it survives a move of the matcher.
   std::unique_ptr<const TokenTable> tokens_;
