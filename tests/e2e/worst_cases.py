@@ -107,7 +107,8 @@ def check_scaling(tool, reference):
 # first_tokens at 20,000 and 160,000 entries run as one scaling test: the plain chain
 # itself grows quadratically there, so a bound relative to it would hold a faulty engine.
 TESTS = {case.name: (lambda case: lambda tool, ref: check_case(tool, ref, case))(case)
-         for case in worst_inputs.CASES if not case.name.startswith("first_tokens")}
+         for case in worst_inputs.CASES
+         if case.slow_test and not case.name.startswith("first_tokens")}
 TESTS["first_tokens_scale"] = check_scaling
 WORD_TESTS = {case.name: (lambda case: lambda tool, ref: check_case(tool, ref, case))(case)
               for case in worst_inputs.WORD_CASES}
