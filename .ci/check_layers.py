@@ -3,7 +3,8 @@
 
 - src/console/ includes only the C++ standard library and its own headers;
 - src/check/ includes the standard library, its own headers and src/console/, never
-  src/platform/ nor anything of the system, and has no #ifdef;
+  src/platform/ nor anything of the system, and has no #ifdef (but one question to the
+  compiler, COMPILER_CAPABILITY, which no system difference hides behind);
 - the engine, src/check/engine/, is reached from the rest of src/check/ only through
   engine/matcher.h and engine/word_matcher.h, and itself takes from src/check/ only the
   shared pieces (ENGINE_USES);
@@ -32,6 +33,10 @@ utility valarray variant vector
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 CONDITIONAL = re.compile(r"^\s*#\s*(ifdef|ifndef|if|elif)\b")
+# What src/check/ may ask the compiler, as it asks no system: whether it has an arithmetic
+# type wider than the build's words (the 64-bit builds' 128-bit product). The code must
+# give the same values either way.
+COMPILER_CAPABILITY = re.compile(r"^\s*#\s*if\s+defined\(__SIZEOF_INT128__\)\s*$")
 
 # Per layer: which quoted folders it may include, whether system headers are allowed,
 # whether conditional compilation is allowed.
@@ -78,7 +83,8 @@ def problems(root):
             with open(path, encoding="utf-8") as f:
                 for number, text in enumerate(f, 1):
                     where = f"src/{relative}:{number}: {text.strip()}"
-                    if not conditional and CONDITIONAL.match(text) and "#pragma" not in text:
+                    if (not conditional and CONDITIONAL.match(text) and "#pragma" not in text
+                            and not COMPILER_CAPABILITY.match(text)):
                         yield f"{where}: no conditional compilation in src/{layer}/"
                     m = INCLUDE.match(text)
                     if not m:
