@@ -6,10 +6,12 @@
 #ifdef _WIN32
 // The C runtime's wide arguments (linked with -municode), as standcheck takes them.
 int wmain(int argc, wchar_t** argv) {
-  return system_io::RunProgramOnSystem(argc, argv, check::RunListCheck);
+  return system_io::RunProgramOnSystem(argc, argv, check::RunListCheck,
+                                       system_io::Output::kBatched);
 }
 #else
 int main(int argc, char** argv) {
-  return system_io::RunProgramOnSystem(argc, argv, check::RunListCheck);
+  return system_io::RunProgramOnSystem(argc, argv, check::RunListCheck,
+                                       system_io::Output::kBatched);
 }
 #endif

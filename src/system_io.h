@@ -75,9 +75,15 @@ using ProgramRun =
     std::function<int(const std::vector<std::string>& shown, const check::PathSyntax& syntax,
                       check::FileOpener& files, console::Console& out)>;
 
+/// How a program's output reaches standard output: each piece before its write returns
+/// (the checks, whose report a writer may watch grow), or in batches that all go out
+/// before the closing wait (a program that writes a long report at its end).
+enum class Output { kEachPiece, kBatched };
+
 /// The whole process: `run` over the command line `argv` of `argc` arguments, with this
 /// system's files, path syntax and terminal.
-inline int RunProgramOnSystem(int argc, platform::NativeChar** argv, const ProgramRun& run) {
+inline int RunProgramOnSystem(int argc, platform::NativeChar** argv, const ProgramRun& run,
+                              Output output = Output::kEachPiece) {
   platform::InitProcess();
   std::vector<platform::NativeName> names(argv, argv + argc);
   if (names.empty()) {
@@ -90,8 +96,10 @@ inline int RunProgramOnSystem(int argc, platform::NativeChar** argv, const Progr
     shown.push_back(platform::ShownBytes(name));
   }
   SystemFiles files(names[0], names);
-  SystemTerminal terminal;
-  console::Console out(terminal);
+  SystemTerminal system;
+  console::BatchingTerminal batched(system);
+  console::Console out(output == Output::kBatched ? static_cast<console::Terminal&>(batched)
+                                                  : system);
   return run(shown, SystemPathSyntax(), files, out);
 }
 

@@ -113,4 +113,44 @@ TEST(Console, FirstRefusedWriteSilencesTheRest) {
   EXPECT_EQ(terminal.waits, 1);   // the wait still happens
 }
 
+// Batched output: the same bytes in order, few writes, all of them before the wait, and
+// a refused batch silences the rest as a refused piece does.
+TEST(BatchingTerminal, SameBytesInFewWritesAllBeforeTheWait) {
+  RecordingTerminal terminal;
+  std::string expected;
+  {
+    console::BatchingTerminal batched(terminal);
+    console::Console out(batched);
+    for (int i = 0; i < 20000; ++i) {
+      out.WriteReport(i, "line");
+      expected += "  " + std::to_string(i) + ":line\r\n";
+    }
+    const std::string huge(3 * console::BatchingTerminal::kBatch, 'h');
+    out.WriteText(huge);
+    expected += huge;
+    out.WriteClosing();
+    expected += "\r\n\r\n" + std::string(console::kClosingPrompt) + "\r\n";
+    out.WaitForKey();
+    EXPECT_FALSE(out.failed());
+  }
+  EXPECT_EQ(terminal.output_at_wait, expected);
+  EXPECT_EQ(terminal.output, expected);
+  EXPECT_LT(terminal.writes, 100);
+  EXPECT_EQ(terminal.waits, 1);
+
+  RecordingTerminal refusing;
+  refusing.accept_writes = 1;
+  {
+    console::BatchingTerminal batched(refusing);
+    console::Console out(batched);
+    for (int i = 0; i < 20000 && !out.failed(); ++i) {
+      out.WriteReport(i, "line");
+    }
+    EXPECT_TRUE(out.failed());
+    out.WaitForKey();
+  }
+  EXPECT_EQ(refusing.writes, 2);  // the batch refused, and nothing tried after it
+  EXPECT_EQ(refusing.waits, 1);
+}
+
 }  // namespace

@@ -88,6 +88,35 @@ void Console::WriteReport(std::int64_t number, std::string_view text) {
   Put(line, static_cast<std::size_t>(at - line));
 }
 
+bool BatchingTerminal::Write(const char* data, std::size_t size) {
+  if (failed_) {
+    return false;
+  }
+  if (size_ + size > kBatch && !Flush()) {
+    return false;
+  }
+  if (size > kBatch) {
+    failed_ = !terminal_.Write(data, size);
+    return !failed_;
+  }
+  std::memcpy(held_ + size_, data, size);
+  size_ += size;
+  return true;
+}
+
+void BatchingTerminal::WaitForInput() {
+  Flush();
+  terminal_.WaitForInput();
+}
+
+bool BatchingTerminal::Flush() {
+  if (size_ != 0 && !failed_) {
+    failed_ = !terminal_.Write(held_, size_);
+  }
+  size_ = 0;
+  return !failed_;
+}
+
 void Console::WriteClosing() {
   EndLine();
   EndLine();

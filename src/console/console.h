@@ -19,6 +19,32 @@ class Terminal {
   virtual void WaitForInput() = 0;
 };
 
+/// Passes what is written to `terminal` in batches of up to kBatch bytes: for a report of
+/// many short lines, whose writes would otherwise cost a system call each. Everything
+/// held goes out before a wait, so the closing prompt is on screen before the program
+/// waits, and when the batching ends. A batch the terminal does not take in full makes
+/// every later write fail, as a write of its own would.
+class BatchingTerminal final : public Terminal {
+ public:
+  static constexpr std::size_t kBatch = 16 * 1024;
+
+  explicit BatchingTerminal(Terminal& terminal) : terminal_(terminal) {}
+  ~BatchingTerminal() override { Flush(); }
+  BatchingTerminal(const BatchingTerminal&) = delete;
+  BatchingTerminal& operator=(const BatchingTerminal&) = delete;
+
+  bool Write(const char* data, std::size_t size) override;
+  void WaitForInput() override;
+
+ private:
+  bool Flush();
+
+  Terminal& terminal_;
+  char held_[kBatch];
+  std::size_t size_ = 0;
+  bool failed_ = false;
+};
+
 /// Writes output lines piece by piece. Each piece reaches the terminal before its
 /// call returns, with every LF turned into CR LF and all other bytes unchanged. The
 /// first write the terminal does not take in full sets the failed state, and from
