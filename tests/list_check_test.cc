@@ -321,6 +321,113 @@ TEST(EntryUse, ALineLikeOneLookedUpStillMarks) {
   }
 }
 
+// Each line fed in order to an EntryUse with `slots` recent words, then every entry
+// against the plain reading of the lines.
+void ExpectUseAsPlainly(const std::string& raw, const std::vector<std::string>& lines,
+                        std::size_t slots, const std::string& what) {
+  Checked list(raw);
+  check::EntryUse use(*list.check, slots);
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(use.Matches(line));
+  }
+  for (std::size_t e = 0; e < list.check->entries(); ++e) {
+    const check::StringList entry{std::string(list.check->entry_token(e, 0)),
+                                  std::string(list.check->entry_token(e, 1)),
+                                  std::string(list.check->entry_token(e, 2))};
+    EXPECT_EQ(use.used(e), UsedPlainly(lines, entry))
+        << what << ": entry " << list.Entry(e) << ", " << slots << " slots";
+  }
+}
+
+// The starts of a line are its words', kept for each word: what lies at a word's edges,
+// words that share a slot, words and lines too long to be kept, separators of every kind.
+TEST(EntryUse, FindsTheStartsOfEveryWord) {
+  const std::size_t longest = check::EntryUse::kLongestWord;
+  const std::string long_word = std::string(longest - 2, 'x') + "abc";  // one over
+  struct {
+    const char* what;
+    std::string list;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"tokens at both edges of words", "ab cd ef\nb c f\n", {"xab cdy\tzef", "ab\vcd\fef"}},
+      {"a word that begins a token, and a token that begins the word",
+       "abc d e\nab d e\nx abc y\n",
+       {"ab d e", "x abcd y"}},
+      {"a token split by a tab, a vertical tab or a form feed is not there",
+       "ab cd ef\n",
+       {"a\tb cd ef", "ab c\vd ef", "ab cd e\ff", "ab cd e f"}},
+      {"a word seen in an earlier line, with other words around it",
+       "a b c\nb a c\nab ba c\n",
+       {"ab", "x ab ba", "ba ab c", "c ab ba c"}},
+      {"the same word twice in one line", "ab ab b\nab b ab\n", {"ab ab", "xab ab"}},
+      {"a word the length of the longest kept, and one over",
+       "x abc c\nxx b c\nabc c b\n",
+       {std::string(longest - 3, 'x') + "abc c", long_word + " b c", long_word + " c",
+        "b " + long_word}},
+      {"a line over the longest taken by its words",
+       "a b c\nq r s\n",
+       {std::string(check::EntryUse::kLongestLine - 5, ' ') + "a b c",
+        std::string(check::EntryUse::kLongestLine - 4, ' ') + "q r s"}},
+      {"a word with more starts than a slot holds", "a aa aaa\naaa aa a\n", {"aaaaaaa", "aaa"}},
+      {"a word with more starts than a slot holds, seen again",
+       "a aa b\n",
+       {"aaaaaaa", "aaaaaaa b"}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t slots : {std::size_t{1}, std::size_t{2}, check::EntryUse::kWordSlots}) {
+      ExpectUseAsPlainly(c.list, c.lines, slots, c.what);
+    }
+  }
+}
+
+// A word that takes a slot before a longer word that begins with it is looked up in the
+// same line: the longer one must not be read from the shorter one's slot.
+TEST(EntryUse, AWordThatTookTheSlotOfALongerOneInTheSameLine) {
+  for (std::size_t slots : {std::size_t{1}, std::size_t{4}}) {
+    // The first line keeps abcd, matching nothing; the second needs its c.
+    ExpectUseAsPlainly("ab c e\nx y z\n", {"abcd", "ab abcd e"}, slots, "prefix");
+  }
+}
+
+// Random lists and lines of words, separated by every kind of list whitespace, through
+// one recent word and through many, against the plain reading.
+TEST(EntryUse, MarksWhatLinesOfWordsMatch) {
+  std::mt19937 random(20270103);
+  const char kSeparators[] = {' ', '\t', '\v', '\f'};
+  std::size_t used = 0;
+  std::size_t entries = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string raw;
+    for (int i = 0, n = 3 * (1 + random() % 30); i < n; ++i) {
+      for (int k = 1 + random() % 3; k > 0; --k) {
+        raw += static_cast<char>('a' + random() % 3);
+      }
+      raw += i % 3 == 2 ? '\n' : ' ';
+    }
+    std::vector<std::string> lines;
+    for (int n = 1 + random() % 10; n > 0; --n) {
+      std::string line;
+      for (int k = random() % 40; k > 0; --k) {
+        line +=
+            random() % 4 == 0 ? kSeparators[random() % 4] : static_cast<char>('a' + random() % 3);
+      }
+      lines.push_back(line);
+    }
+    for (std::size_t slots : {std::size_t{1}, std::size_t{8}, check::EntryUse::kWordSlots}) {
+      ExpectUseAsPlainly(raw, lines, slots, "random: " + raw);
+    }
+    Checked list(raw);
+    entries += list.check->entries();
+    for (std::size_t e = 0; e < list.check->entries(); ++e) {
+      used += UsedPlainly(lines, {std::string(list.check->entry_token(e, 0)),
+                                  std::string(list.check->entry_token(e, 1)),
+                                  std::string(list.check->entry_token(e, 2))});
+    }
+  }
+  EXPECT_GT(used, entries / 4);  // both kinds of entry are common
+  EXPECT_LT(used, entries * 3 / 4);
+}
+
 TEST(NextCharacter, ReadsShiftJis) {
   const std::string bytes = "a\x82\xa0\xb1\xe0\x40\xfd\x81";
   std::vector<std::size_t> starts;
@@ -403,6 +510,19 @@ TEST(RunListCheck, ScriptsShowTheUnusedEntriesAndTheFilesNotRead) {
       "\r\n\r\n" + std::string(console::kUnused) + "\r\n  2:m p f\r\n  4:n q e\r\n\r\n" +
       std::string(console::kCountsEntries);
   EXPECT_NE(output.find(expected_tail), std::string::npos) << output;
+}
+
+// A script's line ends at its first zero byte before its words are taken.
+TEST(RunListCheck, AZeroByteEndsTheLineItsWordsComeFrom) {
+  const std::string display = "\x83\x4c\x83\x83\x83\x89";  // キャラ
+  const std::string zero(1, '\0');
+  ListRun run("m p e\r\nm p f\r\nn q f\r\n",
+              {"a.txt", display + " m p" + zero + "f\r\n" + display + " m p e" + zero + "x\r\n" +
+                            display + " n" + zero + " q f\r\n"});
+  const std::string output = run.Output();
+  EXPECT_NE(output.find(std::string(console::kUnused) + "\r\n  2:m p f\r\n  3:n q f\r\n\r\n"),
+            std::string::npos)
+      << output;
 }
 
 }  // namespace

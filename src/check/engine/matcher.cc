@@ -441,6 +441,51 @@ bool Matcher::MatchesPair(std::uint32_t pair, std::uint32_t second, std::size_t 
       });
 }
 
+namespace {
+
+// Where ForEachMatch finds the starts of a line's tokens: the finder's queries.
+class FinderStarts {
+ public:
+  explicit FinderStarts(TokenFinder& finder) : finder_(finder) {}
+  std::size_t First(std::uint32_t token) { return finder_.First(token); }
+  std::size_t NextAfter(std::uint32_t token, std::size_t p) { return finder_.NextAfter(token, p); }
+  bool StartsAfter(std::uint32_t token, std::size_t p) { return finder_.StartsAfter(token, p); }
+
+ private:
+  TokenFinder& finder_;
+};
+
+// Where ForEachMatchAmong finds them: each token's starts, rising, at[begin[place]] to
+// at[begin[place + 1]].
+class GroupedStarts {
+ public:
+  GroupedStarts(const std::uint32_t* place, const std::uint32_t* begin, const std::uint32_t* at)
+      : place_(place), begin_(begin), at_(at) {}
+  // A walk of the index asks about tokens that do not start in the line as well.
+  std::size_t First(std::uint32_t token) const { return NextAfter(token, TokenFinder::npos); }
+  std::size_t NextAfter(std::uint32_t token, std::size_t p) const {
+    const std::uint32_t place = place_[token];
+    if (place == EntryIndex::kNone) {
+      return TokenFinder::npos;
+    }
+    const std::uint32_t* begin = at_ + begin_[place];
+    const std::uint32_t* end = at_ + begin_[place + 1];
+    const std::uint32_t* next = p == TokenFinder::npos ? begin : std::upper_bound(begin, end, p);
+    return next != end ? *next : TokenFinder::npos;
+  }
+  bool StartsAfter(std::uint32_t token, std::size_t p) const {
+    const std::uint32_t place = place_[token];
+    return place != EntryIndex::kNone && at_[begin_[place + 1] - 1] > p;
+  }
+
+ private:
+  const std::uint32_t* place_;
+  const std::uint32_t* begin_;
+  const std::uint32_t* at_;
+};
+
+}  // namespace
+
 // The engine's search of a line, gone on past the first entry found. Nothing is
 // charged: no plain chain runs beside it, and none could stop it early, as every entry
 // the line matches is wanted.
@@ -454,23 +499,94 @@ void Matcher::ForEachMatch(std::string_view line, MatchSink& sink) {
   }
   finder_->Scan(line);
   finder_->AllowSearch(TokenFinder::npos);
-  SortForEachMatch();
+  SortForEachMatch(finder_->candidates());
   if (line_.seconds.empty() || line_.thirds.empty()) {
     return;
   }
+  FinderStarts starts(*finder_);
   for (std::uint32_t token : finder_->candidates()) {
     if (index_.roles(token) & EntryIndex::kFirst) {
-      EachMatchOfFirst(token, sink);
+      EachMatchOfFirst(token, starts, sink);
     }
   }
 }
 
+bool Matcher::StartsIn(std::string_view word, std::vector<Start>& out) {
+  if (!finder_ && !plain_only_) {
+    Build();
+  }
+  if (!finder_) {
+    return false;
+  }
+  if (among_.place.empty()) {
+    try {
+      among_.place.assign(tokens_->size() + 1, EntryIndex::kNone);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  finder_->Scan(word);
+  finder_->AllowSearch(TokenFinder::npos);
+  for (std::uint32_t token : finder_->candidates()) {
+    for (std::size_t at = finder_->First(token); at != TokenFinder::npos;
+         at = finder_->NextAfter(token, at)) {
+      out.push_back({token, static_cast<std::uint32_t>(at)});
+    }
+  }
+  return true;
+}
+
+// ForEachMatch after its scan, the line's starts given.
+void Matcher::ForEachMatchAmong(const Start* starts, std::size_t count, MatchSink& sink) {
+  GroupStarts(starts, count);
+  Among& a = among_;
+  SortForEachMatch(a.tokens);
+  if (!line_.seconds.empty() && !line_.thirds.empty()) {
+    GroupedStarts grouped(a.place.data(), a.begin.data(), a.at.data());
+    for (std::uint32_t token : a.tokens) {
+      if (index_.roles(token) & EntryIndex::kFirst) {
+        EachMatchOfFirst(token, grouped, sink);
+      }
+    }
+  }
+  for (std::uint32_t token : a.tokens) {
+    a.place[token] = EntryIndex::kNone;
+  }
+}
+
+// The line's distinct tokens in among_.tokens, and their starts by token, each token's
+// in the order given: a counting sort.
+void Matcher::GroupStarts(const Start* starts, std::size_t count) {
+  Among& a = among_;
+  a.tokens.clear();
+  a.begin.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t& place = a.place[starts[i].token];
+    if (place == EntryIndex::kNone) {
+      place = static_cast<std::uint32_t>(a.tokens.size());
+      a.tokens.push_back(starts[i].token);
+      a.begin.push_back(0);
+    }
+    ++a.begin[place];
+  }
+  std::uint32_t sum = 0;
+  for (std::uint32_t& begin : a.begin) {
+    sum += begin;
+    begin = sum;  // one past the token's last start, until the starts are placed
+  }
+  a.begin.push_back(sum);
+  a.at.resize(count);
+  for (std::size_t i = count; i-- > 0;) {
+    a.at[--a.begin[a.place[starts[i].token]]] = starts[i].at;
+  }
+}
+
 // The candidates for the second and third fields, as SortCandidates takes them.
-void Matcher::SortForEachMatch() {
+void Matcher::SortForEachMatch(const std::vector<std::uint32_t>& candidates) {
   Line& l = line_;
   l.seconds.clear();
   l.thirds.clear();
-  for (std::uint32_t token : finder_->candidates()) {
+  for (std::uint32_t token : candidates) {
     const std::uint8_t roles = index_.roles(token);
     if (roles & EntryIndex::kSecond) {
       l.seconds.push_back(token);
@@ -502,8 +618,9 @@ void Matcher::EachMember(EntryIndex::Range range, const std::vector<std::uint32_
 }
 
 // As MatchesFirst: the first start of str1 leaves the most room for the others.
-void Matcher::EachMatchOfFirst(std::uint32_t first, MatchSink& sink) {
-  const std::size_t p = finder_->First(first);
+template <typename Starts>
+void Matcher::EachMatchOfFirst(std::uint32_t first, Starts& starts, MatchSink& sink) {
+  const std::size_t p = starts.First(first);
   if (p == TokenFinder::npos) {
     return;
   }
@@ -511,14 +628,15 @@ void Matcher::EachMatchOfFirst(std::uint32_t first, MatchSink& sink) {
       index_.Pairs(first), line_.seconds, line_.pair_walk_limit,
       [this](std::uint32_t pair) { return index_.Second(pair); },
       [this, first](std::uint32_t second) { return index_.FindPair(first, second); },
-      [this, p, &sink](std::uint32_t pair, std::uint32_t second) {
-        EachMatchOfPair(pair, second, p, sink);
+      [this, p, &starts, &sink](std::uint32_t pair, std::uint32_t second) {
+        EachMatchOfPair(pair, second, p, starts, sink);
       });
 }
 
+template <typename Starts>
 void Matcher::EachMatchOfPair(std::uint32_t pair, std::uint32_t second, std::size_t first_start,
-                              MatchSink& sink) {
-  const std::size_t q = finder_->NextAfter(second, first_start);
+                              Starts& starts, MatchSink& sink) {
+  const std::size_t q = starts.NextAfter(second, first_start);
   if (q == TokenFinder::npos) {
     return;
   }
@@ -526,8 +644,8 @@ void Matcher::EachMatchOfPair(std::uint32_t pair, std::uint32_t second, std::siz
       index_.Thirds(pair), line_.thirds, line_.third_walk_limit,
       [this](std::uint32_t place) { return index_.Third(place); },
       [this, pair](std::uint32_t third) { return index_.FindThird(pair, third); },
-      [this, q, &sink](std::uint32_t place, std::uint32_t third) {
-        if (finder_->StartsAfter(third, q)) {
+      [q, &starts, &sink](std::uint32_t place, std::uint32_t third) {
+        if (starts.StartsAfter(third, q)) {
           sink.Found(place);
         }
       });

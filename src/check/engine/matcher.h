@@ -155,6 +155,30 @@ class Matcher final : public LineDecision {
   /// searches), and one added more than once is handed over as often.
   void ForEachMatch(std::string_view line, MatchSink& sink);
 
+  /// Where a token added starts in a line: its id (the matcher's own numbering of the
+  /// distinct tokens) and its offset.
+  struct Start {
+    std::uint32_t token;
+    std::uint32_t at;
+  };
+
+  /// Appends to `out` every start in `word` (shorter than 4 GiB) of every distinct
+  /// token added, as the token's id and its offset in `word`; the starts of one token
+  /// come together, by rising offset. Builds the finder first when it is not yet built.
+  /// Time: one scan of the word, then a search of it for each token that may start in
+  /// it. False, with nothing appended, when the finder's memory (or 4 bytes a token of
+  /// scratch for ForEachMatchAmong) cannot be had; then ForEachMatch is the way left.
+  bool StartsIn(std::string_view word, std::vector<Start>& out);
+
+  /// Hands `sink` every distinct entry whose three tokens start at strictly rising
+  /// offsets among `starts`, each once, in no set order: ForEachMatch of a line in which
+  /// `starts` are all the starts of the tokens added, given in any order but each
+  /// token's by rising offset. Only after StartsIn has answered true. Time: linear in the
+  /// starts, then ForEachMatch's work after its scan, with a bisection of a token's
+  /// starts where that would search the line. Allocates only to grow its scratch, once
+  /// for the most distinct tokens and starts a call has had.
+  void ForEachMatchAmong(const Start* starts, std::size_t count, MatchSink& sink);
+
   /// How many distinct entries were added; they are numbered from 0.
   std::uint32_t distinct_entries() const { return index_.entry_count(); }
 
@@ -199,10 +223,13 @@ class Matcher final : public LineDecision {
   bool AnyMember(EntryIndex::Range range, const std::vector<std::uint32_t>& candidates,
                  std::size_t walk_limit, Member member, Lookup lookup, Try try_one);
   std::size_t WalkLimit(std::size_t candidates) const;
-  void SortForEachMatch();
-  void EachMatchOfFirst(std::uint32_t first, MatchSink& sink);
+  void SortForEachMatch(const std::vector<std::uint32_t>& candidates);
+  template <typename Starts>
+  void EachMatchOfFirst(std::uint32_t first, Starts& starts, MatchSink& sink);
+  template <typename Starts>
   void EachMatchOfPair(std::uint32_t pair, std::uint32_t second, std::size_t first_start,
-                       MatchSink& sink);
+                       Starts& starts, MatchSink& sink);
+  void GroupStarts(const Start* starts, std::size_t count);
   void EachMatchPlainly(std::string_view line, MatchSink& sink);
   template <typename Member, typename Lookup, typename Visit>
   void EachMember(EntryIndex::Range range, const std::vector<std::uint32_t>& candidates,
@@ -229,6 +256,17 @@ class Matcher final : public LineDecision {
   // A byte of a scan, in steps: more where the automaton is beyond the caches.
   std::size_t byte_steps_ = 0;
   Line line_;
+
+  // ForEachMatchAmong's scratch: the place of each token among the line's (kNone
+  // between calls), the line's distinct tokens, where each one's starts begin in `at`
+  // (and one past the last), and the starts grouped by token.
+  struct Among {
+    std::vector<std::uint32_t> place;
+    std::vector<std::uint32_t> tokens;
+    std::vector<std::uint32_t> begin;
+    std::vector<std::uint32_t> at;
+  };
+  Among among_;
 };
 
 }  // namespace check
