@@ -394,6 +394,62 @@ TEST(MatcherForEachMatch, HandsOverTheEntriesOfRandomLines) {
   EXPECT_GT(found, 1000u);  // lines that match many entries at once are common
 }
 
+// ForEachMatchAmong on the starts that StartsIn finds in each word of a line (no token
+// is empty or holds a space, so every start lies in one word), against the plain
+// reading, with every tuning; once with the starts by word, once with the tokens in
+// another order (each token's starts still rising).
+TEST(MatcherForEachMatch, HandsOverTheEntriesAmongTheStartsOfWords) {
+  std::mt19937 random(20270104);
+  auto text = [&](const char* alphabet, std::size_t min, std::size_t max) {
+    std::string s(std::uniform_int_distribution<std::size_t>(min, max)(random), ' ');
+    for (char& ch : s) {
+      ch = alphabet[random() % std::char_traits<char>::length(alphabet)];
+    }
+    return s;
+  };
+  const std::vector<check::MatcherTuning> tunings = EachMatchTunings();
+  std::size_t found_total = 0;
+  for (int round = 0; round < 100; ++round) {
+    PictureList list(std::uniform_int_distribution<std::size_t>(1, 30)(random));
+    for (StringList& entry : list) {
+      entry = {text("ab\x83", 1, 3), text("ab\x83", 1, 3), text("ab\x83", 1, 3)};
+    }
+    std::vector<std::string> lines(20);
+    for (std::string& line : lines) {
+      line = text("ab\x83   ", 0, 30);
+    }
+    for (std::size_t t = 0; t < tunings.size(); ++t) {
+      std::unique_ptr<check::Matcher> matcher = testing_util::NewMatcher(list, tunings[t]);
+      for (const std::string& line : lines) {
+        std::vector<check::Matcher::Start> starts;
+        for (std::size_t at = 0, end = 0; at < line.size(); at = end + 1) {
+          end = std::min(line.find(' ', at), line.size());
+          std::vector<check::Matcher::Start> word;
+          ASSERT_TRUE(matcher->StartsIn(std::string_view(line).substr(at, end - at), word));
+          for (const check::Matcher::Start& start : word) {
+            starts.push_back({start.token, static_cast<std::uint32_t>(at + start.at)});
+          }
+        }
+        const std::vector<std::uint32_t> plain = MatchedPlainly(*matcher, list, line);
+        found_total += plain.size();
+        for (int order = 0; order < 2; ++order) {
+          if (order == 1) {
+            std::stable_sort(starts.begin(), starts.end(),
+                             [](const check::Matcher::Start& x, const check::Matcher::Start& y) {
+                               return x.token > y.token;
+                             });
+          }
+          Collected found;
+          matcher->ForEachMatchAmong(starts.data(), starts.size(), found);
+          std::sort(found.entries.begin(), found.entries.end());
+          ASSERT_EQ(found.entries, plain) << "line '" << line << "', tuning " << t;
+        }
+      }
+    }
+  }
+  EXPECT_GT(found_total, 1000u);
+}
+
 // A large list (70 third tokens per pair, far more than a line's candidates, so that a
 // pair's thirds are looked up by bisection rather than walked) must not change the
 // answers: every entry still matches its own line, and lines whose three tokens are
