@@ -118,8 +118,7 @@ bool EntryUse::ByWords(std::string_view line) {
   return true;
 }
 
-// The words of `line` with their slots, all of them first, so that the slots come from
-// memory together. False when a word is too long to be kept.
+// The words of `line` with their slots. False when a word is too long to be kept.
 bool EntryUse::SplitWords(std::string_view line) {
   line_words_.clear();
   const std::size_t mask = words_.size() - 1;
@@ -137,8 +136,8 @@ bool EntryUse::SplitWords(std::string_view line) {
       return false;
     }
     const auto slot = static_cast<std::uint32_t>(WordHash(line.substr(at, end - at)) & mask);
-    line_words_.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end - at),
-                           slot, words_[slot].length});
+    line_words_.push_back(
+        {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end - at), slot});
     at = end;
   }
   return true;

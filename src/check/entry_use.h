@@ -31,7 +31,9 @@ namespace check {
 ///   over its bytes and, for each word, a hash and a comparison with the recent words
 ///   (`word_slots` slots, each holding the last word looked up there with its tokens'
 ///   starts, when they are at most kSlotStarts). A word not among them is scanned by
-///   the finder and searched for each token that may start in it (Matcher::StartsIn).
+///   the finder, which is then asked for each start of each token that may start in it
+///   (Matcher::StartsIn: a query a start and one more a token, each at most a search of
+///   the word).
 ///   Then Matcher::ForEachMatchAmong on the line's starts: linear in them (at most
 ///   kLongestWord a byte of the line, in practice a few a word), then a step or a
 ///   bisection for each pair of the list whose first and second tokens start in the
@@ -41,16 +43,16 @@ namespace check {
 /// - any other: one Matcher::ForEachMatch, one scan of the line as the tool's check
 ///   takes for a line it reads, then the same steps and bisections.
 /// Each entry found costs a test of its mark. So a line never costs more than a pass
-/// over it, a scan of each of its words (at most its bytes), a search of each word for
-/// each token that may start in it, and the index's steps; a line looked up again finds
-/// nothing new. Should the finder's memory not be had, every line not among the recent
-/// ones is looked up with ForEachMatch, which then tries every entry the plain way.
-/// used() costs two bisections of the Matcher's index.
+/// over it, a scan of each of its words (at most its bytes), the queries about each
+/// word's starts, and the index's steps; a line looked up again finds nothing new. Should the
+/// finder's memory not be had, every line not among the recent ones is looked up with ForEachMatch,
+/// which then tries every entry the plain way. used() costs two bisections of the Matcher's index.
 ///
 /// Memory: the Matcher's (linear in the list), a bit a distinct entry, 4 bytes a
 /// distinct token for grouping a line's starts, the recent lines (under 400 KiB), the
 /// recent words (64 bytes a slot: 4 MiB by default), and a line's starts (8 bytes each,
-/// at most kLongestWord a byte of kLongestLine: under 1 MiB), whatever the scripts.
+/// at most kLongestWord a byte of kLongestLine: at most 1 MiB, and 12 bytes a start
+/// more in the Matcher's scratch while they are grouped), whatever the scripts.
 class EntryUse final : public LineDecision, private Matcher::MatchSink {
  public:
   /// The longest line the recent lines hold.
@@ -83,13 +85,11 @@ class EntryUse final : public LineDecision, private Matcher::MatchSink {
     std::uint32_t token[kSlotStarts] = {};
   };
 
-  // A word of the line: where it starts, its length, its slot, and what the slot's
-  // length byte was when the word was split off (read only to fetch the slot early).
+  // A word of the line: where it starts, its length, its slot.
   struct Word {
     std::uint32_t at;
     std::uint32_t length;
     std::uint32_t slot;
-    std::uint32_t fetched;
   };
 
   void Found(std::uint32_t entry) override;
