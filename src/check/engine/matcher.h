@@ -185,9 +185,10 @@ class Matcher final : public LineDecision {
   /// Appends to `out` every start in `word` (shorter than 4 GiB) of every distinct
   /// token added, as the token's id and its offset in `word`; the starts of one token
   /// come together, by rising offset. Builds the finder first when it is not yet built.
-  /// Time: one scan of the word, then a search of it for each token that may start in
-  /// it. False, with nothing appended, when the finder's memory (or 4 bytes a token of
-  /// scratch for ForEachMatchAmong) cannot be had; then ForEachMatch is the way left.
+  /// Time: one scan of the word, then for each token that may start in it a query for
+  /// each of its starts and one more, each at most a search of the word. False, with
+  /// nothing appended, when the finder's memory (or 4 bytes a token of scratch for
+  /// ForEachMatchAmong) cannot be had; then ForEachMatch is the way left.
   bool StartsIn(std::string_view word, std::vector<Start>& out);
 
   /// Hands `sink` every distinct entry whose three tokens start at strictly rising
