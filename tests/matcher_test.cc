@@ -97,6 +97,9 @@ std::vector<check::MatcherTuning> Tunings() {
   shallow.plain_slack = 0;
   tunings[6].cache_slots = 1;
   tunings[6].plain_slack = 100000;
+  // Without the word lookup: every line the cache does not answer is scanned.
+  tunings.push_back(tunings[3]);
+  tunings.back().word_shortcut = false;
   for (check::MatcherTuning& tuning : tunings) {
     tuning.build_price = 0;
   }

@@ -78,9 +78,11 @@ std::unique_ptr<Matcher> BuildMatcher(const ListCheck& list) {
     }
     entries.Add(batch, count);
   }
-  // Every line looked up is scanned, so the finder is wanted from the start.
+  // Every line looked up is scanned, so the finder is wanted from the start; the word
+  // lookup, which only Matches asks, is not.
   MatcherTuning tuning;
   tuning.build_price = 0;
+  tuning.word_shortcut = false;
   return std::make_unique<Matcher>(std::move(entries), tuning);
 }
 

@@ -170,6 +170,7 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
       }()),
       index_(builder.entries_.data(), builder.entries_.size(), tokens_->size()),
       finder_tuning_(tuning.finder),
+      word_shortcut_(tuning.word_shortcut),
       cache_(tuning.cache_slots),
       walk_ratio_(tuning.walk_ratio),
       plain_(std::move(builder.entries_)),
@@ -194,7 +195,9 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
 bool Matcher::Build() {
   try {
     finder_ = std::make_unique<TokenFinder>(*tokens_, finder_tuning_);
-    words_ = std::make_unique<WordShortcut>(*tokens_, index_);
+    if (word_shortcut_) {
+      words_ = std::make_unique<WordShortcut>(*tokens_, index_);
+    }
   } catch (const std::bad_alloc&) {
     finder_.reset();
     words_.reset();
@@ -258,7 +261,7 @@ bool Matcher::Decide(std::string_view line) {
   if (!finder_ && DecidePlainly()) {
     return line_.answer;
   }
-  if (line.size() <= WordShortcut::kLongestLine) {
+  if (words_ && line.size() <= WordShortcut::kLongestLine) {
     bool decided = false;
     if (words_->Accepts(line, [this, &decided] { return decided = Charge(kWordSteps); })) {
       return true;

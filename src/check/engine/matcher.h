@@ -54,6 +54,10 @@ struct MatcherTuning {
   /// them costs. 0 builds them with the matcher.
   std::size_t build_price = kBuildCost;
   static constexpr std::size_t kBuildCost = ~std::size_t{0};
+  /// Whether the word lookup is built with the finder. A matcher asked only for every
+  /// entry a line matches (ForEachMatch, StartsIn) has no use for it; Matches without it
+  /// decides every line that the cache does not by the scan.
+  bool word_shortcut = true;
 };
 
 /// Decides lines against one list, built once before the scan. Gives exactly the
@@ -265,6 +269,7 @@ class Matcher final : public LineDecision {
   EntryIndex index_;
   // Built once the plain chain has spent what they cost (see DecidePlainly).
   FinderTuning finder_tuning_;
+  bool word_shortcut_;
   std::unique_ptr<TokenFinder> finder_;
   std::unique_ptr<WordShortcut> words_;
   DecisionCache cache_;
