@@ -112,15 +112,12 @@ const std::vector<check::MatcherTuning> kTunings = Tunings();
 void ExpectAgreement(const char* what, const PictureList& list,
                      const std::vector<std::string>& lines) {
   for (const check::MatcherTuning& tuning : kTunings) {
-    // The plain chain reading the entries through their ids, and from their copies.
-    for (std::size_t text_from : {check::Matcher::Builder::kTextFrom, std::size_t{0}}) {
-      check::Matcher matcher = MakeMatcher(list, tuning, text_from);
-      for (int round = 0; round < 2; ++round) {
-        for (const std::string& line : lines) {
-          EXPECT_EQ(matcher.Matches(line), check::MatchesAnyEntry(line, list))
-              << what << ": line '" << line << "', round " << round << ", tuning "
-              << &tuning - kTunings.data() << ", copies from " << text_from;
-        }
+    check::Matcher matcher = MakeMatcher(list, tuning);
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& line : lines) {
+        EXPECT_EQ(matcher.Matches(line), check::MatchesAnyEntry(line, list))
+            << what << ": line '" << line << "', round " << round << ", tuning "
+            << &tuning - kTunings.data();
       }
     }
   }
@@ -204,16 +201,14 @@ TEST(Matcher, AgreesWhenManyFirstTokensOccur) {
 // hands them: the small alphabets below make a field repeat the entry before it often,
 // within a batch, across its groups and across batches.
 check::Matcher::Builder InBatches(const PictureList& list, std::mt19937& random) {
-  // Copies of the tokens from the first entry, from a few entries on, or never.
-  const std::size_t text_from[] = {0, 40, check::Matcher::Builder::kTextFrom};
-  check::Matcher::Builder builder(text_from[random() % 3]);
+  check::Matcher::Builder builder;
   std::vector<std::string_view> tokens;
   for (const StringList& entry : list) {
     tokens.insert(tokens.end(), {entry.str1, entry.str2, entry.str3});
   }
   for (std::size_t begin = 0; begin < list.size();) {
     const std::size_t count =
-        std::min(list.size() - begin, std::uniform_int_distribution<std::size_t>(1, 80)(random));
+        std::min(list.size() - begin, std::uniform_int_distribution<std::size_t>(1, 20)(random));
     builder.Add(tokens.data() + 3 * begin, count);
     begin += count;
   }
@@ -246,10 +241,6 @@ TEST(Matcher, AgreesWithThePlainChainOnRandomInput) {
     }
     matchers.push_back(
         std::make_unique<check::Matcher>(InBatches(list, random), testing_util::BuiltAtOnce()));
-    // The plain chain deciding alone, on entries read from their copies or through ids.
-    check::MatcherTuning never;
-    never.build_price = std::numeric_limits<std::size_t>::max() - 1;
-    matchers.push_back(std::make_unique<check::Matcher>(InBatches(list, random), never));
     for (int i = 0; i < 100; ++i) {
       std::string line = text(kAlphabet, alphabet, 24);
       bool expected = check::MatchesAnyEntry(line, list);
@@ -757,82 +748,6 @@ TEST(Matcher, BuildsItsFinderOnceThePlainChainHasSpentAsMuch) {
   EXPECT_FALSE(plain.Matches(every_first));
   EXPECT_FALSE(plain.built());
   EXPECT_LT(once.engine_steps() + once.plain_steps(), plain.plain_steps() / 2);
-}
-
-// Before the finder is built the plain chain decides alone, reading the entries' own
-// copies of their tokens (from the first entry, or from the fourth on, where the table
-// passes 300 bytes): tokens about the length an entry's head holds, empty ones and zero
-// bytes are read back as they were added, on lines each entry decides.
-TEST(Matcher, ThePlainChainAloneReadsEveryTokenAsAdded) {
-  const std::string a254(254, 'a');
-  const std::string b255(255, 'b');
-  const std::string c256(256, 'c');
-  const std::string zero("x\0y", 3);
-  const PictureList list = {
-      {a254, b255, c256},      {b255, a254, ""},   {"", zero, c256},
-      {c256 + "d", "d", b255}, {zero, zero, zero}, {"e", std::string(70000, 'e'), "f"},
-  };
-  const std::vector<std::string> lines = {a254 + b255 + c256,
-                                          a254 + b255 + c256.substr(1),
-                                          b255 + a254,
-                                          a254 + b255,
-                                          "=" + zero + c256,
-                                          c256 + "d" + "d" + b255,
-                                          c256 + "dd" + b255.substr(1),
-                                          zero + zero + zero,
-                                          zero + zero,
-                                          "e" + std::string(70000, 'e') + "f",
-                                          "e" + std::string(69999, 'e') + "f",
-                                          ""};
-  check::MatcherTuning never;
-  never.build_price = std::numeric_limits<std::size_t>::max() - 1;
-  for (std::size_t text_from : {std::size_t{0}, std::size_t{300}}) {
-    check::Matcher plain = MakeMatcher(list, never, text_from);
-    for (const std::string& line : lines) {
-      EXPECT_EQ(plain.Matches(line), check::MatchesAnyEntry(line, list))
-          << line.size() << ", copies from " << text_from;
-    }
-    EXPECT_FALSE(plain.built());
-  }
-  int matched = 0;
-  for (const std::string& line : lines) {
-    matched += check::MatchesAnyEntry(line, list);
-  }
-  EXPECT_GE(matched, 5);  // the lines do not all say no
-  EXPECT_LT(matched, static_cast<int>(lines.size()));
-}
-
-// The copies of the entries added before the table passed its size for them are made
-// from the ids then: fields that hold the token of another field of the entry before,
-// or of the same one, read back as their own. Every entry's own line matches, and a line
-// of each entry with its second and third tokens taken from the entry before matches
-// only where the list holds such an entry.
-TEST(Matcher, CopiesTheEntriesAddedBeforeTheTableGrewLarge) {
-  PictureList list;
-  for (int i = 0; i < 40; ++i) {
-    const std::string t = "t" + std::to_string(i % 13) + ";";
-    const std::string u = "u" + std::to_string(i % 5) + ";";
-    const StringList before = list.empty() ? StringList{"x;", "y;", "z;"} : list.back();
-    list.push_back(i % 3 == 0   ? StringList{t, before.str1, u}
-                   : i % 3 == 1 ? StringList{before.str2, t, before.str3}
-                                : StringList{t, u, before.str2});
-  }
-  std::vector<std::string> lines;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    lines.push_back(list[i].str1 + list[i].str2 + list[i].str3);
-    if (i != 0) {
-      lines.push_back(list[i].str1 + list[i - 1].str2 + list[i - 1].str3);
-    }
-  }
-  check::MatcherTuning never;
-  never.build_price = std::numeric_limits<std::size_t>::max() - 1;
-  for (std::size_t text_from : {std::size_t{0}, std::size_t{30}, std::size_t{90}}) {
-    check::Matcher plain = MakeMatcher(list, never, text_from);
-    for (const std::string& line : lines) {
-      EXPECT_EQ(plain.Matches(line), check::MatchesAnyEntry(line, list))
-          << line << ", copies from " << text_from;
-    }
-  }
 }
 
 // A line that names its entry as words of its own, as scripts write them, is decided by

@@ -1,7 +1,6 @@
 // Building a matcher from a whole table, as tests, fuzzers and benchmarks hold lists.
 #pragma once
 
-#include <cstddef>
 #include <memory>
 
 #include "check/engine/matcher.h"
@@ -16,11 +15,8 @@ inline check::MatcherTuning BuiltAtOnce(check::MatcherTuning tuning = check::Mat
   return tuning;
 }
 
-/// The entries of `list` added in table order, with copies of their tokens once the
-/// table passes `text_from` bytes.
-inline check::Matcher::Builder BuilderOf(
-    const check::PictureList& list, std::size_t text_from = check::Matcher::Builder::kTextFrom) {
-  check::Matcher::Builder builder(text_from);
+inline check::Matcher::Builder BuilderOf(const check::PictureList& list) {
+  check::Matcher::Builder builder;
   for (const check::StringList& entry : list) {
     builder.Add(entry);
   }
@@ -36,9 +32,8 @@ inline std::unique_ptr<check::Matcher> NewMatcher(const check::PictureList& list
 
 /// A matcher over the entries of `list`, added in table order.
 inline check::Matcher MakeMatcher(const check::PictureList& list,
-                                  const check::MatcherTuning& tuning = BuiltAtOnce(),
-                                  std::size_t text_from = check::Matcher::Builder::kTextFrom) {
-  return check::Matcher(BuilderOf(list, text_from), tuning);
+                                  const check::MatcherTuning& tuning = BuiltAtOnce()) {
+  return check::Matcher(BuilderOf(list), tuning);
 }
 
 }  // namespace testing_util

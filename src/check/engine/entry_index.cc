@@ -147,9 +147,8 @@ void EntryIndex::SortEachGroup(std::vector<Key>& keys) const {
   }
 }
 
-// Drops the repeats of an entry, which are next to each other now; returns the number of
-// distinct pairs. The keys keep their room: they go once the lists are built, and a copy
-// at the smaller size would only add to the most memory the build holds at once.
+// Drops the repeats of an entry, which are next to each other now, and the room they
+// took; returns the number of distinct pairs.
 std::size_t EntryIndex::DropRepeats(std::vector<Key>& keys) {
   std::size_t kept = 0;
   std::size_t pairs = 0;
@@ -168,6 +167,7 @@ std::size_t EntryIndex::DropRepeats(std::vector<Key>& keys) {
   }
   pair_begin_.back() = static_cast<std::uint32_t>(kept);
   keys.resize(kept);
+  keys.shrink_to_fit();
   return pairs;
 }
 

@@ -61,9 +61,6 @@ void Matcher::Builder::AddGroup(const std::string_view* tokens, std::size_t coun
     }
   }
   tokens_.Intern(fresh_.data(), fresh_count, fresh_ids_.data());
-  if (!texting_ && tokens_.byte_count() + 4 * std::size_t{tokens_.size()} > text_from_) {
-    StartText();
-  }
   EntryIndex::EntryIds entry = entries_.empty() ? EntryIndex::EntryIds{} : entries_.back();
   for (std::size_t k = 0; k < count; ++k) {
     const std::uint32_t* place = from + 3 * k;
@@ -71,31 +68,7 @@ void Matcher::Builder::AddGroup(const std::string_view* tokens, std::size_t coun
     entry.second = place[1] != kSame ? fresh_ids_[place[1]] : entry.second;
     entry.third = place[2] != kSame ? fresh_ids_[place[2]] : entry.third;
     entries_.push_back(entry);
-    if (texting_) {
-      const std::uint32_t ids[] = {entry.first, entry.second, entry.third};
-      text_.Append(tokens + 3 * k, ids,
-                   (place[0] == kSame) | (place[1] == kSame) << 1 | (place[2] == kSame) << 2);
-    }
   }
-}
-
-// The copies of the short tokens of the entries so far, read through their ids while the
-// table is still about small enough to stay in the caches.
-void Matcher::Builder::StartText() {
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const EntryIndex::EntryIds& entry = entries_[i];
-    const std::string_view fields[] = {tokens_[entry.first], tokens_[entry.second],
-                                       tokens_[entry.third]};
-    const std::uint32_t ids[] = {entry.first, entry.second, entry.third};
-    unsigned same = 0;
-    if (i != 0) {
-      const EntryIndex::EntryIds& before = entries_[i - 1];
-      same = (entry.first == before.first) | (entry.second == before.second) << 1 |
-             (entry.third == before.third) << 2;
-    }
-    text_.Append(fields, ids, same);
-  }
-  texting_ = true;
 }
 
 // Whether tokens[i] is the token its field held in the entry before, in this group or
@@ -174,7 +147,6 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
       cache_(tuning.cache_slots),
       walk_ratio_(tuning.walk_ratio),
       plain_(std::move(builder.entries_)),
-      plain_text_(std::move(builder.text_)),
       slack_(tuning.plain_slack),
       build_price_(tuning.build_price != MatcherTuning::kBuildCost ? tuning.build_price
                                                                    : BuildPrice(*tokens_)) {
@@ -182,7 +154,6 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
   line_.seconds.reserve(index_.role_count(EntryIndex::kSecond));
   line_.thirds.reserve(index_.role_count(EntryIndex::kThird));
   plain_.shrink_to_fit();
-  plain_text_.shrink_to_fit();
   if (build_price_ == 0) {
     Build();
   }
@@ -241,7 +212,6 @@ void Matcher::Reset(std::string_view line) {
   Line& l = line_;
   l.text = line;
   l.plain_next = 0;
-  l.plain_at = 0;
   l.plain_steps = 0;
   l.engine_steps = 0;
   l.search_seen = finder_ ? finder_->search_work() : 0;
@@ -374,26 +344,24 @@ bool Matcher::Ask(Query query, std::size_t& answer) {
 // is left.
 bool Matcher::RunPlainChain(std::size_t until) {
   Line& l = line_;
+  const TokenTable& tokens = *tokens_;
   const std::string_view line = l.text;
   const std::size_t count = plain_.size();
   std::size_t steps = l.plain_steps;
   std::size_t next = l.plain_next;
-  std::size_t at = l.plain_at;
-  std::string_view* entry = l.plain_fields;
   bool matched = false;
   while (!matched && steps < until && next < count) {
-    PlainEntry(next++, at, entry);
-    const std::size_t p = FindToken(line, entry[0], 0, steps);
+    const EntryIndex::EntryIds& entry = plain_[next++];
+    const std::size_t p = FindToken(line, tokens[entry.first], 0, steps);
     if (p == std::string_view::npos) {
       continue;
     }
-    const std::size_t q = FindToken(line, entry[1], p + 1, steps);
+    const std::size_t q = FindToken(line, tokens[entry.second], p + 1, steps);
     matched = q != std::string_view::npos &&
-              FindToken(line, entry[2], q + 1, steps) != std::string_view::npos;
+              FindToken(line, tokens[entry.third], q + 1, steps) != std::string_view::npos;
   }
   l.plain_steps = steps;
   l.plain_next = next;
-  l.plain_at = at;
   if (matched || next == count) {
     l.answer = matched;
     return true;
@@ -688,35 +656,20 @@ void Matcher::EachMatchOfPair(std::uint32_t pair, std::uint32_t second, std::siz
 
 // Every entry in list order, as the plain chain tries it.
 void Matcher::EachMatchPlainly(std::string_view line, MatchSink& sink) {
-  std::size_t at = 0;
-  std::string_view entry[3];
+  const TokenTable& tokens = *tokens_;
   for (std::size_t added = 0; added < plain_.size(); ++added) {
-    PlainEntry(added, at, entry);
+    const EntryIndex::EntryIds& entry = plain_[added];
     std::size_t steps = 0;
-    const std::size_t p = FindToken(line, entry[0], 0, steps);
+    const std::size_t p = FindToken(line, tokens[entry.first], 0, steps);
     if (p == std::string_view::npos) {
       continue;
     }
-    const std::size_t q = FindToken(line, entry[1], p + 1, steps);
+    const std::size_t q = FindToken(line, tokens[entry.second], p + 1, steps);
     if (q != std::string_view::npos &&
-        FindToken(line, entry[2], q + 1, steps) != std::string_view::npos) {
+        FindToken(line, tokens[entry.third], q + 1, steps) != std::string_view::npos) {
       sink.Found(EntryNumber(added));
     }
   }
-}
-
-// The tokens of the plain chain's entry `added` into `fields`: from its copies when the
-// list has them (`at`: where the entry starts, moved on past it), else through its ids.
-void Matcher::PlainEntry(std::size_t added, std::size_t& at, std::string_view* fields) const {
-  if (!plain_text_.empty()) {
-    at = plain_text_.Read(at, fields, *tokens_);
-    return;
-  }
-  const EntryIndex::EntryIds& entry = plain_[added];
-  const TokenTable& tokens = *tokens_;
-  fields[0] = tokens[entry.first];
-  fields[1] = tokens[entry.second];
-  fields[2] = tokens[entry.third];
 }
 
 std::uint32_t Matcher::EntryNumber(std::size_t added) const {

@@ -11,7 +11,6 @@
 #include "check/engine/decision_cache.h"
 #include "check/engine/entry_buffer.h"
 #include "check/engine/entry_index.h"
-#include "check/engine/entry_text.h"
 #include "check/engine/token_finder.h"
 #include "check/engine/token_table.h"
 #include "check/engine/word_shortcut.h"
@@ -78,10 +77,7 @@ struct MatcherTuning {
 /// of them is kept but the cache's answers.
 ///
 /// Memory is linear in the list's distinct tokens and entries, plus 12 bytes per entry
-/// added (the list order, for the plain chain) and, for a list whose tokens pass
-/// Builder::kTextFrom, the entries' copies of their short tokens (EntryText: at most 51
-/// bytes an entry, for the plain chain to read in order); a line needs no memory of its
-/// own. The matcher
+/// added (the list order, for the plain chain); a line needs no memory of its own. The matcher
 /// keeps what it needs, so the entries' strings may go away once added. The scratch of a line and
 /// the cache are in the object: one matcher serves one thread.
 class Matcher final : public LineDecision {
@@ -90,16 +86,6 @@ class Matcher final : public LineDecision {
   /// matcher.
   class Builder {
    public:
-    /// The token bytes and offsets past which a read of a token through its id misses
-    /// the caches nearest the core: from there on the plain chain reads the entries from
-    /// an EntryText, which holds copies of their short tokens.
-    static constexpr std::size_t kTextFrom = std::size_t{2} << 20;
-
-    Builder() = default;
-    /// A builder that keeps the copies once the table passes `text_from` bytes (0: from
-    /// the first entry), so that tests reach both ways of reading the entries.
-    explicit Builder(std::size_t text_from) : text_from_(text_from) {}
-
     /// Adds `entry`. Equal entries may be added any number of times, and tokens may be
     /// empty (an empty token starts at every position of a line, its end included).
     void Add(const StringList& entry);
@@ -112,18 +98,12 @@ class Matcher final : public LineDecision {
    private:
     friend class Matcher;
     friend class WordMatcher;  // builds from the same tokens and entries
-    static constexpr std::size_t kGroup = 32;
+    static constexpr std::size_t kGroup = 8;
     void AddGroup(const std::string_view* tokens, std::size_t count);
     bool SameAsBefore(const std::string_view* tokens, std::size_t i) const;
-    void StartText();
 
     TokenTable tokens_;
     EntryBuffer entries_;
-    // The entries with copies of their tokens, for the plain chain, once the table has
-    // passed text_from_ (texting_); empty before.
-    std::size_t text_from_ = kTextFrom;
-    bool texting_ = false;
-    EntryText text_;
     std::array<std::string_view, 3 * kGroup> fresh_;  // a group's tokens to look up
     std::array<std::uint32_t, 3 * kGroup> fresh_ids_;
   };
@@ -215,11 +195,8 @@ class Matcher final : public LineDecision {
   // What one line's decision holds, all of it set for each line by Reset.
   struct Line {
     std::string_view text;
-    // The plain chain: the next entry to try, where it starts in plain_text_ and the
-    // tokens of the one before (which it may repeat), the steps it took.
+    // The plain chain: the next entry to try, the steps it took.
     std::size_t plain_next = 0;
-    std::size_t plain_at = 0;
-    std::string_view plain_fields[3];
     std::size_t plain_steps = 0;
     // The engine's steps, the finder's search steps already counted in them, and the
     // count past which the plain chain is given as many.
@@ -259,7 +236,6 @@ class Matcher final : public LineDecision {
                        Starts& starts, MatchSink& sink);
   void GroupStarts(const Start* starts, std::size_t count);
   void EachMatchPlainly(std::string_view line, MatchSink& sink);
-  void PlainEntry(std::size_t added, std::size_t& at, std::string_view* fields) const;
   template <typename Member, typename Lookup, typename Visit>
   void EachMember(EntryIndex::Range range, const std::vector<std::uint32_t>& candidates,
                   std::size_t walk_limit, Member member, Lookup lookup, Visit visit);
@@ -275,11 +251,8 @@ class Matcher final : public LineDecision {
   DecisionCache cache_;
   std::uint32_t walk_ratio_;
 
-  // The entries in list order, as ids, and for a list whose tokens do not stay in the
-  // caches (Builder::kTextFrom) with copies of their short tokens, which the plain chain then
-  // reads in order rather than through ids at scattered places.
+  // The entries in list order, for the plain chain.
   EntryBuffer plain_;
-  EntryText plain_text_;
   std::size_t slack_;
   // What building the finder costs, and what the plain chain has spent on lines before.
   std::size_t build_price_;

@@ -142,58 +142,22 @@ std::uint32_t TokenTable::Intern(std::string_view token) {
 }
 
 void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::uint32_t* ids) {
-  for (std::size_t begin = 0; begin < count; begin += kPipeline) {
-    InternPipelined(tokens + begin, std::min(kPipeline, count - begin), ids + begin);
-  }
-}
-
-// A token of a large table costs three loads that miss the caches one after the other:
-// its first slot, the offsets of the token a slot names, and that token's bytes. So the
-// loads for the tokens a few places ahead are asked for at each token, a stage apart: they
-// come from memory together. They are only hints; each Insert looks up its token afresh.
-void TokenTable::InternPipelined(const std::string_view* tokens, std::size_t count,
-                                 std::uint32_t* ids) {
-  constexpr std::size_t kSlotsAhead = 48;
-  constexpr std::size_t kStartsAhead = 32;
-  constexpr std::size_t kBytesAhead = 16;
-  std::uint32_t hashes[kPipeline];
-  const bool keyed = keyed_;
-  // Within the caches the loads come at once anyway, and the hints would only cost.
-  const bool far = memory_bytes() > kFarTable;
-  for (std::size_t i = 0; i < count; ++i) {
-    hashes[i] = Hash(tokens[i]);
-  }
-  // The token of the first slot from token i's first one whose hash is its hash, the one
-  // its lookup will compare bytes with (kFree when a free slot comes first): the slots
-  // of a run mostly share one line of the cache, the one asked for before.
-  auto held = [this, &hashes](std::size_t i) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t at = hashes[i] & mask;
-    while (slots_[at].held != kFree && slots_[at].hash != hashes[i]) {
-      at = (at + 1) & mask;
+  for (std::size_t begin = 0; begin < count; begin += kGroup) {
+    const std::size_t n = std::min(kGroup, count - begin);
+    Reserve(n);
+    // All hashes first and their slots asked for, so that the slots of a large table
+    // come from memory together rather than one after another.
+    std::uint32_t hashes[kGroup];
+    const bool keyed = keyed_;
+    for (std::size_t i = 0; i < n; ++i) {
+      hashes[i] = Hash(tokens[begin + i]);
+      __builtin_prefetch(&slots_[hashes[i] & (slots_.size() - 1)]);
     }
-    return slots_[at].held;
-  };
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i % kGroup == 0) {
-      // At most half full, looked at every few tokens: a batch's tokens, most of them
-      // repeats, do not grow the table before its tokens do.
-      Reserve(std::min(kGroup, count - i));
-      for (std::size_t k = i == 0 ? 0 : i + kSlotsAhead - kGroup; k < i + kSlotsAhead && k < count;
-           ++k) {
-        __builtin_prefetch(&slots_[hashes[k] & (slots_.size() - 1)]);
-      }
+    for (std::size_t i = 0; i < n; ++i) {
+      // A turn to the keyed hash within the group leaves the hashes above stale.
+      const std::string_view token = tokens[begin + i];
+      ids[begin + i] = Insert(token, keyed_ == keyed ? hashes[i] : Hash(token));
     }
-    if (far) {
-      if (i + kStartsAhead < count && held(i + kStartsAhead) != kFree) {
-        __builtin_prefetch(start_address(held(i + kStartsAhead) - 1));
-      }
-      if (i + kBytesAhead < count && held(i + kBytesAhead) != kFree) {
-        __builtin_prefetch((*this)[held(i + kBytesAhead) - 1].data());
-      }
-    }
-    // A turn to the keyed hash within the batch leaves the hashes above stale.
-    ids[i] = Insert(tokens[i], keyed_ == keyed ? hashes[i] : Hash(tokens[i]));
   }
 }
 

@@ -141,12 +141,8 @@ class TokenTable {
     std::uint32_t hash;
   };
   static constexpr std::uint32_t kFree = 0;
-  // Tokens looked up together, and between two looks at the table's load.
-  static constexpr std::size_t kPipeline = 256;
+  // Tokens whose lookups overlap.
   static constexpr std::size_t kGroup = 8;
-  // The bytes past which a table's loads miss the caches nearest the core.
-  static constexpr std::size_t kFarTable = std::size_t{2} << 20;
-  void InternPipelined(const std::string_view* tokens, std::size_t count, std::uint32_t* ids);
   void Reserve(std::size_t more);
   std::uint32_t Hash(std::string_view token) const;
   std::uint32_t Insert(std::string_view token, std::uint32_t hash);
