@@ -8,8 +8,7 @@ namespace check {
 
 namespace {
 
-// Slots of the recent lines, each a length byte and EntryUse::kRecentLength bytes.
-constexpr std::size_t kRecentSlots = EntryUse::kRecentSlots;
+// A slot of the recent lines: a length byte and EntryUse::kRecentLength bytes.
 constexpr std::size_t kSlotSize = EntryUse::kRecentLength + 1;
 
 // The bytes that part tokens in list.txt: no token holds one.
