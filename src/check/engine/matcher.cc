@@ -134,13 +134,15 @@ std::size_t BuildPrice(const TokenTable& tokens) {
 
 }  // namespace
 
+std::unique_ptr<const TokenTable> Matcher::Builder::TakeTokens() {
+  // Complete now: the spare room goes before anything is built on the tokens, and so do
+  // the lookup slots (the word lookups build their own).
+  tokens_.Compact();
+  return std::make_unique<TokenTable>(std::move(tokens_));
+}
+
 Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
-    : tokens_([&builder] {
-        // Complete now: the spare room goes before the finder is built, and so do the
-        // lookup slots (the word shortcut builds its own after the finder).
-        builder.tokens_.Compact();
-        return std::make_unique<TokenTable>(std::move(builder.tokens_));
-      }()),
+    : tokens_(builder.TakeTokens()),
       index_(builder.entries_.data(), builder.entries_.size(), tokens_->size()),
       finder_tuning_(tuning.finder),
       word_shortcut_(tuning.word_shortcut),
@@ -282,16 +284,8 @@ bool Matcher::SortCandidates() {
   if (Charge(candidates.size())) {
     return true;
   }
+  SplitCandidates(candidates);
   Line& l = line_;
-  for (std::uint32_t token : candidates) {
-    const std::uint8_t roles = index_.roles(token);
-    if (roles & EntryIndex::kSecond) {
-      l.seconds.push_back(token);
-    }
-    if (roles & EntryIndex::kThird) {
-      l.thirds.push_back(token);
-    }
-  }
   if (l.seconds.empty() || l.thirds.empty()) {
     l.answer = false;
     return true;
@@ -502,7 +496,7 @@ void Matcher::ForEachMatch(std::string_view line, MatchSink& sink) {
   }
   finder_->Scan(line);
   finder_->AllowSearch(TokenFinder::npos);
-  SortForEachMatch(finder_->candidates());
+  SplitCandidates(finder_->candidates());
   if (line_.seconds.empty() || line_.thirds.empty()) {
     return;
   }
@@ -543,7 +537,7 @@ bool Matcher::StartsIn(std::string_view word, std::vector<Start>& out) {
 void Matcher::ForEachMatchAmong(const Start* starts, std::size_t count, MatchSink& sink) {
   GroupStarts(starts, count);
   Among& a = among_;
-  SortForEachMatch(a.tokens);
+  SplitCandidates(a.tokens);
   if (!line_.seconds.empty() && !line_.thirds.empty()) {
     GroupedStarts grouped(a.place.data(), a.begin.data(), a.at.data());
     for (std::uint32_t token : a.tokens) {
@@ -584,8 +578,8 @@ void Matcher::GroupStarts(const Start* starts, std::size_t count) {
   }
 }
 
-// The candidates for the second and third fields, as SortCandidates takes them.
-void Matcher::SortForEachMatch(const std::vector<std::uint32_t>& candidates) {
+// The line's candidates for the second and the third field, among `candidates`.
+void Matcher::SplitCandidates(const std::vector<std::uint32_t>& candidates) {
   Line& l = line_;
   l.seconds.clear();
   l.thirds.clear();

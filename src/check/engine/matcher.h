@@ -101,6 +101,8 @@ class Matcher final : public LineDecision {
     static constexpr std::size_t kGroup = 8;
     void AddGroup(const std::string_view* tokens, std::size_t count);
     bool SameAsBefore(const std::string_view* tokens, std::size_t i) const;
+    // The tokens, compacted, for the matcher to keep; the builder is left without them.
+    std::unique_ptr<const TokenTable> TakeTokens();
 
     TokenTable tokens_;
     EntryBuffer entries_;
@@ -228,7 +230,7 @@ class Matcher final : public LineDecision {
   bool AnyMember(EntryIndex::Range range, const std::vector<std::uint32_t>& candidates,
                  std::size_t walk_limit, Member member, Lookup lookup, Try try_one);
   std::size_t WalkLimit(std::size_t candidates) const;
-  void SortForEachMatch(const std::vector<std::uint32_t>& candidates);
+  void SplitCandidates(const std::vector<std::uint32_t>& candidates);
   template <typename Starts>
   void EachMatchOfFirst(std::uint32_t first, Starts& starts, MatchSink& sink);
   template <typename Starts>

@@ -132,10 +132,7 @@ std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
 }  // namespace
 
 WordMatcher::WordMatcher(Builder&& builder, const WordMatcherTuning& tuning)
-    : tokens_([&builder] {
-        builder.tokens_.Compact();
-        return std::make_unique<TokenTable>(std::move(builder.tokens_));
-      }()),
+    : tokens_(builder.TakeTokens()),
       index_(builder.entries_.data(), builder.entries_.size(), tokens_->size()),
       lookup_(*tokens_),
       plain_(std::move(builder.entries_)),
