@@ -50,7 +50,8 @@ JOINERS = {"main.cc", "system_io.h"}
 # The engine's doors (the loose rule's matcher and the word rule's), and what of the rest
 # of check/ the engine may use.
 ENGINE_DOORS = {"check/engine/matcher.h", "check/engine/word_matcher.h"}
-ENGINE_USES = {"check/byte_search.h", "check/line_decision.h", "check/picture_list.h"}
+ENGINE_USES = {"check/byte_search.h", "check/line_decision.h", "check/picture_list.h",
+               "check/shift_jis.h"}
 
 
 def engine_problem(relative, header):

@@ -67,9 +67,11 @@ TEST(NextWord, CutsAtSeparatorsWalkingShiftJisCharacters) {
       {"a" + kWide + "b" + kWide + kWide, {"a", "b"}},
       {kEquals + "@", {kEquals + "@"}},  // 81 81 40: ＝ then @, no full-width space
       {kRen + " " + kUniform, {kRen, kUniform}},
-      {"\x81 a", {"\x81 a"}},     // a lead byte takes a space with it
-      {"a \x81", {"a", "\x81"}},  // a lead byte as the last byte stands alone
-      {"a\nb\rc", {"a\nb\rc"}},   // line ends are no separators of words
+      {"\x81 a", {"\x81 a"}},                    // a lead byte takes a space with it
+      {"\xFC a", {"\xFC a"}},                    // FC is the last lead byte
+      {"\xFD a\xFF b", {"\xFD", "a\xFF", "b"}},  // FD-FF stand alone
+      {"a \x81", {"a", "\x81"}},                 // a lead byte as the last byte stands alone
+      {"a\nb\rc", {"a\nb\rc"}},                  // line ends are no separators of words
       {"", {}},
       {kWide + " \t", {}},
   };

@@ -3,14 +3,11 @@
 #include <algorithm>
 
 #include "check/picture_list.h"
+#include "check/shift_jis.h"
 
 namespace check {
 
 namespace {
-
-bool IsLeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
 
 std::uint64_t EntryHash(const std::array<std::uint32_t, ListCheck::kFields>& ids) {
   std::uint64_t hash = (std::uint64_t{ids[0]} << 32 | ids[1]) * 0x9E3779B97F4A7C15ull;
@@ -229,7 +226,7 @@ const ListCheck::Line& ListCheck::LineOf(std::size_t at) const {
 }
 
 std::size_t NextCharacter(std::string_view bytes, std::size_t at) {
-  const bool lead = IsLeadByte(static_cast<unsigned char>(bytes[at]));
+  const bool lead = IsShiftJisLeadByte(static_cast<unsigned char>(bytes[at]));
   return at + (lead && at + 1 < bytes.size() ? 2 : 1);
 }
 

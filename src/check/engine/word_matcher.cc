@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "check/byte_search.h"
+#include "check/shift_jis.h"
 
 namespace check {
 
@@ -19,7 +20,7 @@ struct ByteKinds {
   ByteKind kind[256];
   constexpr ByteKinds() : kind() {
     for (int b = 0; b < 256; ++b) {
-      const bool lead = (b >= 0x81 && b <= 0x9F) || b >= 0xE0;
+      const bool lead = IsShiftJisLeadByte(static_cast<unsigned char>(b));
       kind[b] = b == ' ' || b == '\t' || b == '\v' || b == '\f' ? kSeparator
                 : b == 0x81                                     ? kLead81
                 : lead                                          ? kLead
