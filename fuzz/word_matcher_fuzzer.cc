@@ -31,7 +31,7 @@ std::vector<std::string> WordsOf(std::string_view line) {
   std::vector<std::string> words(1);
   for (std::size_t i = 0; i < line.size();) {
     const unsigned char byte = static_cast<unsigned char>(line[i]);
-    const bool lead = (byte >= 0x81 && byte <= 0x9F) || byte >= 0xE0;
+    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
     const std::size_t length = lead && i + 1 < line.size() ? 2 : 1;
     const std::string character(line.substr(i, length));
     i += length;
