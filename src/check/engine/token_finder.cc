@@ -341,6 +341,15 @@ using byte_search::Block;
 using byte_search::kBlockSize;
 using byte_search::Lanes;
 
+// A search's memchr passes this many bytes for a step: about what a block of sixteen
+// starts takes where the C library's memchr is quick (a block tested and this many
+// bytes passed cost about the same on a 64-bit build with wide vectors), and far less
+// than it takes where memchr goes a byte at a time, so that the steps never count more
+// than the search's time. It passes at most kSkipSpan bytes a call, so that a search
+// with little left to spend stops soon after.
+constexpr std::size_t kSkipStep = 256;
+constexpr std::size_t kSkipSpan = 64 * kSkipStep;
+
 // Whether a[0, size) equals b[0, size), adding a step per block compared.
 // Whether the 16 bytes at `a` and `b` are alike.
 bool SameBlock(const char* a, const char* b) {
@@ -397,9 +406,12 @@ bool SameBytes(const char* a, const char* b, std::size_t size, std::size_t& work
 }  // namespace
 
 // Blocks of sixteen starts are tested at once for the token's first and last bytes; only
-// the starts where both stand have the bytes between compared. So a search costs a step
-// per block plus one per such start (and per block of the token compared there), never a
-// call per byte where a text is made of the token's first byte.
+// the starts where both stand have the bytes between compared. Where a block holds no
+// first byte at all, the C library's memchr goes on to the next one: the plain way's own
+// search, and on most machines the fastest there is through bytes a token cannot start
+// at. So a search costs a step per block tested, one per memchr call and per kSkipStep
+// bytes it passes, plus one per start where both bytes stand (and per block of the token
+// compared there), never a call per byte where a text is made of the token's first byte.
 std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::size_t& from,
                             std::size_t& work, std::size_t limit) {
   const std::size_t size = text.size();
@@ -416,7 +428,7 @@ std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::
   const auto last = static_cast<unsigned char>(token[n - 1]);
   const std::size_t end = size - n + 1;  // starts lie in [from, end)
   std::size_t at = from;
-  for (; at + kBlockSize <= end; at += kBlockSize) {
+  while (at + kBlockSize <= end) {
     if (work >= limit && at != from) {  // a block at least, so that asking again goes on
       from = at;
       return TokenFinder::kPending;
@@ -425,25 +437,42 @@ std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::
     Block heads;
     Block tails;
     byte_search::Load(data + at, heads);
-    byte_search::Load(data + at + n - 1, tails);
-    const Lanes both = (heads == first) & (tails == last);
-    if (!byte_search::Any(both)) {
-      continue;  // most blocks: no start where both bytes stand
+    const Lanes firsts = heads == first;
+    if (!byte_search::Any(firsts)) {
+      // No start in this block: memchr to the next first byte, at most what the search
+      // may still spend (and kSkipSpan) at once.
+      at += kBlockSize;
+      const std::size_t left = work < limit ? limit - work : 0;
+      const std::size_t allowed =
+          left >= kSkipSpan / kSkipStep ? kSkipSpan : std::max(left, std::size_t{1}) * kSkipStep;
+      const std::size_t span = std::min(end - at, allowed);
+      const void* found = std::memchr(data + at, first, span);
+      const std::size_t skipped =
+          found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - (data + at))
+                           : span;
+      work += 1 + skipped / kSkipStep;
+      at += skipped;
+      continue;
     }
-    std::uint64_t words[2];
-    std::memcpy(words, &both, sizeof words);
-    for (std::size_t half = 0; half < 2; ++half) {
-      for (std::uint64_t w = words[half]; w != 0;) {
-        // A set lane is eight set bits: the lowest set bit names the first one.
-        const auto bit = static_cast<unsigned>(__builtin_ctzll(w)) & ~7u;
-        w &= ~(std::uint64_t{0xFF} << bit);
-        const std::size_t lane = half * 8 + bit / 8;
-        ++work;
-        if (n <= 2 || SameBytes(data + at + lane + 1, token.data() + 1, n - 2, work)) {
-          return at + lane;
+    byte_search::Load(data + at + n - 1, tails);
+    const Lanes both = firsts & (tails == last);
+    if (byte_search::Any(both)) {
+      std::uint64_t words[2];
+      std::memcpy(words, &both, sizeof words);
+      for (std::size_t half = 0; half < 2; ++half) {
+        for (std::uint64_t w = words[half]; w != 0;) {
+          // A set lane is eight set bits: the lowest set bit names the first one.
+          const auto bit = static_cast<unsigned>(__builtin_ctzll(w)) & ~7u;
+          w &= ~(std::uint64_t{0xFF} << bit);
+          const std::size_t lane = half * 8 + bit / 8;
+          ++work;
+          if (n <= 2 || SameBytes(data + at + lane + 1, token.data() + 1, n - 2, work)) {
+            return at + lane;
+          }
         }
       }
     }
+    at += kBlockSize;
   }
   for (; at < end; ++at) {
     if (static_cast<unsigned char>(data[at]) == first &&
