@@ -100,9 +100,15 @@ std::vector<check::MatcherTuning> Tunings() {
   // Without the word lookup: every line the cache does not answer is scanned.
   tunings.push_back(tunings[3]);
   tunings.back().word_shortcut = false;
+  // Prices as on a machine whose caches hold everything, and as on one where the
+  // scan, the lookups and the bisections miss them, rather than measured: the steps
+  // of a line are then the same in every run.
+  tunings.push_back(tunings[3]);
   for (check::MatcherTuning& tuning : tunings) {
     tuning.build_price = 0;
+    tuning.prices = check::Prices{2, 16, 1, 1, 1};
   }
+  tunings.back().prices = check::Prices{40, 120, 6, 6, 4};
   return tunings;
 }
 const std::vector<check::MatcherTuning> kTunings = Tunings();
@@ -532,17 +538,21 @@ TEST(Matcher, DecidesLinesAtAndOverTheCacheLimit) {
 namespace {
 
 // The steps the plain chain takes alone to decide `line`: entries in list order, three
-// searches each, as FindToken counts them.
-std::size_t PlainChainAlone(std::string_view line, const PictureList& list) {
+// searches each, as FindToken counts them, and each search started counted at `call`
+// steps (its first one included).
+std::size_t PlainChainAlone(std::string_view line, const PictureList& list, std::size_t call = 1) {
   std::size_t steps = 0;
+  auto find = [&](std::string_view token, std::size_t from) {
+    steps += call - 1;
+    return check::FindToken(line, token, from, steps);
+  };
   for (const StringList& entry : list) {
-    const std::size_t p = check::FindToken(line, entry.str1, 0, steps);
+    const std::size_t p = find(entry.str1, 0);
     if (p == std::string_view::npos) {
       continue;
     }
-    const std::size_t q = check::FindToken(line, entry.str2, p + 1, steps);
-    if (q != std::string_view::npos &&
-        check::FindToken(line, entry.str3, q + 1, steps) != std::string_view::npos) {
+    const std::size_t q = find(entry.str2, p + 1);
+    if (q != std::string_view::npos && find(entry.str3, q + 1) != std::string_view::npos) {
       break;
     }
   }
@@ -561,7 +571,7 @@ std::size_t Overshoot(const check::MatcherTuning& tuning) {
 void ExpectWithinTheBound(check::Matcher& matcher, const std::string& line, const PictureList& list,
                           const check::MatcherTuning& tuning, const std::string& what) {
   ASSERT_EQ(matcher.Matches(line), check::MatchesAnyEntry(line, list)) << what;
-  const std::size_t alone = PlainChainAlone(line, list);
+  const std::size_t alone = PlainChainAlone(line, list, tuning.prices.call);
   EXPECT_LE(matcher.plain_steps(), alone) << what;
   EXPECT_LE(matcher.engine_steps(), alone + tuning.plain_slack + Overshoot(tuning)) << what;
 }
@@ -759,10 +769,16 @@ TEST(Matcher, DecidesALineByItsWordsForLessThanItsScan) {
     const std::string n = std::to_string(10000 + i);  // five digits: no token in another
     list.push_back({"a" + n, "b" + n, "c" + n});
   }
-  check::Matcher matcher = testing_util::MakeMatcher(list);
   const std::string line = "@chara a14999 b14999 c14999 " + std::string(200, 'x');
-  ASSERT_TRUE(matcher.Matches(line));
-  EXPECT_LT(matcher.engine_steps() + matcher.plain_steps(), line.size());
+  check::MatcherTuning tuning = testing_util::BuiltAtOnce();
+  tuning.prices = check::Prices{2, 16, 1, 1, 1};
+  check::Matcher by_words = testing_util::MakeMatcher(list, tuning);
+  tuning.word_shortcut = false;
+  check::Matcher by_scan = testing_util::MakeMatcher(list, tuning);
+  ASSERT_TRUE(by_words.Matches(line));
+  ASSERT_TRUE(by_scan.Matches(line));
+  EXPECT_LT(2 * (by_words.engine_steps() + by_words.plain_steps()),
+            by_scan.engine_steps() + by_scan.plain_steps());
 }
 
 }  // namespace

@@ -87,18 +87,6 @@ bool Matcher::Builder::SameAsBefore(const std::string_view* tokens, std::size_t 
 
 namespace {
 
-// A finder that holds more than this no longer stays in the processor's caches: a scan
-// then misses them at many of its bytes, about what the plain chain takes for a few
-// hundred bytes of a search. Within them a byte costs a few nanoseconds, about two
-// blocks of a search. One flat price does not do for both: at 2 or 4 a byte, lines
-// that an entry 34 or 68 deep decides under 600,000 random tokens (the plain chain's
-// searches costing about what the scan is charged) take 3.4 to 3.8 times the plain
-// chain's time, beyond what the engine may take; at 8 or dearer the short lines of a
-// real project give the plain chain that much more before their scan, 8-10 % slower.
-constexpr std::size_t kCachedFinder = std::size_t{16} << 20;
-constexpr std::size_t kMissSteps = 32;
-constexpr std::size_t kCachedSteps = 2;
-
 // The most a part of a scan is charged, and what a part may spend beyond its bytes on
 // the candidates it finds before another part is charged.
 constexpr std::size_t kScanPart = 1024;
@@ -106,13 +94,6 @@ constexpr std::size_t kPartCandidates = 16;
 
 // The least a query's search is allowed before it stops to be charged.
 constexpr std::size_t kSearchPart = 16;
-
-// What the word shortcut pays before it looks up a word. A lookup costs about as much
-// as a few steps of a search; charged at more than that, a line's first few words go
-// before the plain chain's first turn and the rest after it, so that a line an early
-// entry decides does not pay for all eight (800,000 lines of token words that the first
-// entry matches: 0.10 s here, 0.15 s at 8 a word, against the plain chain's 0.05 s).
-constexpr std::size_t kWordSteps = 16;
 
 std::size_t SaturatingAdd(std::size_t a, std::size_t b) {
   return a > std::numeric_limits<std::size_t>::max() - b ? std::numeric_limits<std::size_t>::max()
@@ -145,6 +126,7 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
     : tokens_(builder.TakeTokens()),
       index_(builder.entries_.data(), builder.entries_.size(), tokens_->size()),
       finder_tuning_(tuning.finder),
+      given_prices_(tuning.prices),
       word_shortcut_(tuning.word_shortcut),
       cache_(tuning.cache_slots),
       walk_ratio_(tuning.walk_ratio),
@@ -152,6 +134,7 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
       slack_(tuning.plain_slack),
       build_price_(tuning.build_price != MatcherTuning::kBuildCost ? tuning.build_price
                                                                    : BuildPrice(*tokens_)) {
+  prices_.call = CallSteps(given_prices_);
   // Each candidate comes once per line, so these never grow.
   line_.seconds.reserve(index_.role_count(EntryIndex::kSecond));
   line_.thirds.reserve(index_.role_count(EntryIndex::kThird));
@@ -177,7 +160,11 @@ bool Matcher::Build() {
     plain_only_ = true;
     return false;
   }
-  byte_steps_ = finder_->memory_bytes() > kCachedFinder ? kMissSteps : kCachedSteps;
+  // What each kind of work costs on these structures, on this machine, in the plain
+  // chain's steps: measured once, here, so that no line's work is priced below its time.
+  const std::size_t call = prices_.call;
+  prices_ = MeasurePrices(given_prices_, *tokens_, index_, *finder_);
+  prices_.call = call;
   line_.search_seen = finder_->search_work();
   return true;
 }
@@ -235,7 +222,7 @@ bool Matcher::Decide(std::string_view line) {
   }
   if (words_ && line.size() <= WordShortcut::kLongestLine) {
     bool decided = false;
-    if (words_->Accepts(line, [this, &decided] { return decided = Charge(kWordSteps); })) {
+    if (words_->Accepts(line, [this, &decided] { return decided = Charge(prices_.word); })) {
       return true;
     }
     if (decided) {
@@ -260,12 +247,13 @@ bool Matcher::ScanLine() {
   while (!finder_->done()) {
     const std::size_t part = std::min(
         kScanPart,
-        SaturatingAdd(SaturatingMultiply(finder_->unread(), byte_steps_), kPartCandidates));
+        SaturatingAdd(SaturatingMultiply(finder_->unread(), prices_.byte), kPartCandidates));
     if (Charge(part)) {
       return true;
     }
     // What the part did not spend goes back; a byte's candidates may go a little over.
-    const std::size_t spent = finder_->ScanOn(part, byte_steps_);
+    // A candidate is a look at its token's record, scattered as a state is.
+    const std::size_t spent = finder_->ScanOn(part, prices_.byte, prices_.byte);
     line_.engine_steps = line_.engine_steps - part + spent;
   }
   for (std::size_t g = 0; g < finder_->groups(); ++g) {
@@ -344,15 +332,22 @@ bool Matcher::RunPlainChain(std::size_t until) {
   std::size_t steps = l.plain_steps;
   std::size_t next = l.plain_next;
   bool matched = false;
+  // A search counts its own first step; the rest of what starting one costs is added.
+  const std::size_t call = prices_.call - 1;
   while (!matched && steps < until && next < count) {
     const EntryIndex::EntryIds& entry = plain_[next++];
+    steps += call;
     const std::size_t p = FindToken(line, tokens[entry.first], 0, steps);
     if (p == std::string_view::npos) {
       continue;
     }
+    steps += call;
     const std::size_t q = FindToken(line, tokens[entry.second], p + 1, steps);
-    matched = q != std::string_view::npos &&
-              FindToken(line, tokens[entry.third], q + 1, steps) != std::string_view::npos;
+    if (q == std::string_view::npos) {
+      continue;
+    }
+    steps += call;
+    matched = FindToken(line, tokens[entry.third], q + 1, steps) != std::string_view::npos;
   }
   l.plain_steps = steps;
   l.plain_next = next;
@@ -382,7 +377,7 @@ bool Matcher::AnyMember(EntryIndex::Range range, const std::vector<std::uint32_t
     }
     return false;
   }
-  if (Charge(candidates.size())) {
+  if (Charge(SaturatingMultiply(candidates.size(), BisectionSteps(prices_, range.size())))) {
     return true;
   }
   for (std::uint32_t token : candidates) {
@@ -398,7 +393,7 @@ bool Matcher::AnyMember(EntryIndex::Range range, const std::vector<std::uint32_t
 // str2 and str3. True when the line is decided.
 bool Matcher::MatchesFirst(std::uint32_t first) {
   std::size_t p = 0;
-  if (Charge(1) || Ask([this, first] { return finder_->First(first); }, p)) {
+  if (Charge(prices_.query) || Ask([this, first] { return finder_->First(first); }, p)) {
     return true;
   }
   if (p == TokenFinder::npos) {
@@ -414,7 +409,7 @@ bool Matcher::MatchesFirst(std::uint32_t first) {
 // Likewise the first start of str2 after p; str3 then only needs some start after it.
 bool Matcher::MatchesPair(std::uint32_t pair, std::uint32_t second, std::size_t first_start) {
   std::size_t q = 0;
-  if (Charge(1) ||
+  if (Charge(prices_.query) ||
       Ask([this, second, first_start] { return finder_->NextAfter(second, first_start); }, q)) {
     return true;
   }
@@ -429,7 +424,8 @@ bool Matcher::MatchesPair(std::uint32_t pair, std::uint32_t second, std::size_t 
       },
       [this, q](std::uint32_t, std::uint32_t third) {
         std::size_t start = 0;
-        if (Ask([this, third, q] { return finder_->AnyStartAfter(third, q); }, start) ||
+        if (Charge(prices_.query) ||
+            Ask([this, third, q] { return finder_->AnyStartAfter(third, q); }, start) ||
             Charge(0)) {
           return true;
         }

@@ -11,6 +11,7 @@
 #include "check/engine/decision_cache.h"
 #include "check/engine/entry_buffer.h"
 #include "check/engine/entry_index.h"
+#include "check/engine/prices.h"
 #include "check/engine/token_finder.h"
 #include "check/engine/token_table.h"
 #include "check/engine/word_shortcut.h"
@@ -44,9 +45,12 @@ struct MatcherTuning {
   /// always bisects, which only tests may do: a line's cost then grows with the
   /// product of its candidates.
   std::uint32_t walk_ratio = 1;
+  /// What the engine's kinds of work cost in steps; those left 0 are measured when the
+  /// finder is built. Tests give them to make the counts the same on every machine.
+  Prices prices;
   /// Steps (see FindToken: a search's blocks; or a walk step, a bisection, a byte of a
-  /// scan) that the engine's count on a line may be ahead of the plain chain's before
-  /// the plain chain is given as many.
+  /// scan, priced by `prices`) that the engine's count on a line may be ahead of the
+  /// plain chain's before the plain chain is given as many.
   std::size_t plain_slack = 64;
   /// The plain chain's steps on lines, all told, after which the finder and the word
   /// lookup are built; until then it decides lines alone. kBuildCost: about what building
@@ -131,6 +135,10 @@ class Matcher final : public LineDecision {
   /// chain's.
   std::size_t engine_steps() const { return line_.engine_steps; }
   std::size_t plain_steps() const { return line_.plain_steps; }
+
+  /// What the engine's kinds of work cost in steps: the tuning's, and those it left 0 as
+  /// measured when the finder was built (0 until then).
+  const Prices& prices() const { return prices_; }
 
   /// Whether the finder and the word lookup are built: from the start with a build
   /// price of 0, otherwise once the plain chain has spent as much on lines before; never
@@ -247,6 +255,7 @@ class Matcher final : public LineDecision {
   EntryIndex index_;
   // Built once the plain chain has spent what they cost (see DecidePlainly).
   FinderTuning finder_tuning_;
+  Prices given_prices_;  // those not 0 are not measured
   bool word_shortcut_;
   std::unique_ptr<TokenFinder> finder_;
   std::unique_ptr<WordShortcut> words_;
@@ -261,8 +270,8 @@ class Matcher final : public LineDecision {
   std::size_t plain_spent_ = 0;
   // The finder and the word lookup could not get their memory: the plain chain alone.
   bool plain_only_ = false;
-  // A byte of a scan, in steps: more where the automaton is beyond the caches.
-  std::size_t byte_steps_ = 0;
+  // What the engine's work costs in steps, measured by Build.
+  Prices prices_;
   Line line_;
 
   // ForEachMatchAmong's scratch: the place of each token among the line's (kNone

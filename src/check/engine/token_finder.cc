@@ -126,7 +126,8 @@ void TokenFinder::Start(std::string_view line) {
   }
 }
 
-std::size_t TokenFinder::ScanOn(std::size_t budget, std::size_t byte_steps) {
+std::size_t TokenFinder::ScanOn(std::size_t budget, std::size_t byte_steps,
+                                std::size_t candidate_steps) {
   if (at_ == npos) {
     return 0;
   }
@@ -147,7 +148,8 @@ std::size_t TokenFinder::ScanOn(std::size_t budget, std::size_t byte_steps) {
       break;
     }
     at_ = ScanBytes(at_, end);
-    spent = (at_ - begin) * byte_steps + (candidates_.size() + groups_.size() - met_before);
+    spent = (at_ - begin) * byte_steps +
+            (candidates_.size() + groups_.size() - met_before) * candidate_steps;
   }
   if (at_ == size) {
     Finish();

@@ -79,12 +79,12 @@ class TokenFinder {
   void Start(std::string_view line);
 
   /// Reads on in the line until it is read or `budget` steps are spent, and returns the
-  /// steps spent: `byte_steps` per byte read and one per token or group that a byte
-  /// makes a candidate. Stops before a byte when fewer than byte_steps remain, so it
-  /// spends at most the budget and one byte's new candidates (at most max_depth + 1).
-  /// Reads at least one byte when the budget is at least byte_steps; byte_steps 0 reads
-  /// the rest of the line whatever the budget.
-  std::size_t ScanOn(std::size_t budget, std::size_t byte_steps);
+  /// steps spent: `byte_steps` per byte read and `candidate_steps` per token or group
+  /// that a byte makes a candidate. Stops before a byte when fewer than byte_steps
+  /// remain, so it spends at most the budget and one byte's new candidates (at most
+  /// max_depth + 1). Reads at least one byte when the budget is at least byte_steps;
+  /// byte_steps 0 reads the rest of the line whatever the budget.
+  std::size_t ScanOn(std::size_t budget, std::size_t byte_steps, std::size_t candidate_steps = 1);
   bool done() const { return at_ == npos; }
   /// What is left to read: bytes, or while a line too long to read lists every token
   /// as a candidate, tokens (a step each).

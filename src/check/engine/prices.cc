@@ -1,0 +1,202 @@
+#include "check/engine/prices.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/engine/entry_index.h"
+#include "check/engine/token_finder.h"
+#include "check/engine/token_table.h"
+
+namespace check {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double NanosSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+}
+
+// A fixed sequence of numbers, so that the samples are the same in every run.
+class Sequence {
+ public:
+  std::uint32_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return static_cast<std::uint32_t>(state_ >> 16);
+  }
+  std::uint32_t Below(std::uint32_t n) {
+    return static_cast<std::uint32_t>((std::uint64_t{Next()} * n) >> 32);
+  }
+
+ private:
+  std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
+};
+
+// Steps of the plain chain's own time, rounded up, and half as much again: the
+// measurements are of one run and may come out short of a slower one.
+std::size_t Steps(double nanos, double step_nanos) {
+  const double steps = std::ceil(1.5 * nanos / step_nanos);
+  return steps < 1 ? 1 : steps > 1e6 ? 1000000 : static_cast<std::size_t>(steps);
+}
+
+// The nanoseconds a step of FindToken takes on `text` for `token`: the least of a few
+// runs of a few dozen searches.
+double NanosPerStep(std::string_view text, std::string_view token) {
+  double best = 1e30;
+  for (int run = 0; run < 3; ++run) {
+    std::size_t steps = 0;
+    std::size_t found = 0;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < 32; ++i) {
+      found += FindToken(text, token, static_cast<std::size_t>(i), steps);
+    }
+    const double nanos = NanosSince(start);
+    // The searches find nothing: `found` is a sum of npos, which the compiler cannot drop.
+    best = std::min(best, nanos / static_cast<double>(steps + (found & 1)));
+  }
+  return best;
+}
+
+// The longest token a probe line takes, so that one long token does not make it.
+constexpr std::size_t kProbeToken = 256;
+constexpr std::size_t kProbeBytes = std::size_t{64} << 10;
+constexpr std::size_t kSamples = 4096;
+
+// The scan of tokens written back to back, which walks the automaton's deepest states,
+// each token once and so each of its states cold.
+double NanosPerByte(const TokenTable& tokens, TokenFinder& finder) {
+  const std::uint32_t n = static_cast<std::uint32_t>(tokens.size());
+  std::string line;
+  line.reserve(kProbeBytes + kProbeToken);
+  // An odd stride through the ids visits each once, spread over the table.
+  const std::uint32_t stride = n > 2 ? (n / 2 + 1) | 1u : 1u;
+  std::uint32_t id = 0;
+  for (std::uint32_t k = 0; k < n && line.size() < kProbeBytes; ++k, id = (id + stride) % n) {
+    const std::string_view token = tokens[id];
+    if (token.size() <= kProbeToken) {
+      line.append(token.data(), token.size());
+    }
+  }
+  if (line.size() < 64) {
+    return 0;
+  }
+  const Clock::time_point start = Clock::now();
+  finder.Scan(line);
+  const double nanos = NanosSince(start);
+  // Each token met is a candidate, priced as a byte: a look at a record of its own.
+  const std::size_t priced = line.size() + finder.candidates().size();
+  finder.Scan(std::string_view());
+  return nanos / static_cast<double>(priced);
+}
+
+// Bisections of random first tokens' pairs, per probe.
+constexpr Prices kOneStepProbes = [] {
+  Prices prices;
+  prices.probe = 1;
+  return prices;
+}();
+
+double NanosPerProbe(const TokenTable& tokens, const EntryIndex& index) {
+  const std::uint32_t n = static_cast<std::uint32_t>(tokens.size());
+  Sequence random;
+  std::vector<EntryIndex::EntryIds> asked;
+  std::size_t probes = 0;
+  for (std::size_t tries = 0; asked.size() < kSamples && tries < 4 * kSamples && n != 0; ++tries) {
+    const std::uint32_t first = random.Below(n);
+    const EntryIndex::Range pairs = index.Pairs(first);
+    if (pairs.size() == 0) {
+      continue;
+    }
+    const std::uint32_t pair = pairs.begin + random.Below(pairs.size());
+    asked.push_back({first, index.Second(pair), 0});
+    probes += BisectionSteps(kOneStepProbes, pairs.size());
+  }
+  if (probes == 0) {
+    return 0;
+  }
+  const Clock::time_point start = Clock::now();
+  for (const EntryIndex::EntryIds& entry : asked) {
+    index.FindPair(entry.first, entry.second);
+  }
+  return NanosSince(start) / static_cast<double>(probes);
+}
+
+}  // namespace
+
+double PlainStepNanos() {
+  static const double nanos = [] {
+    std::string sparse(4096, 'a');
+    for (std::size_t i = 0; i < sparse.size(); ++i) {
+      sparse[i] = static_cast<char>('a' + i * 7 % 16);
+    }
+    const std::string dense(4096, 'q');
+    return std::min(NanosPerStep(sparse, "zz"), NanosPerStep(dense, "q0"));
+  }();
+  return nanos;
+}
+
+double PlainCallNanos() {
+  static const double nanos = [] {
+    const std::string text = "abcdefgh";
+    double best = 1e30;
+    for (int run = 0; run < 3; ++run) {
+      std::size_t steps = 0;
+      std::size_t found = 0;
+      const Clock::time_point start = Clock::now();
+      for (int i = 0; i < 256; ++i) {
+        found += FindToken(text, i % 2 != 0 ? "zz" : "yq", 0, steps);
+      }
+      best = std::min(best, NanosSince(start) / (256.0 + static_cast<double>(found & 1)));
+    }
+    return best;
+  }();
+  return nanos;
+}
+
+std::size_t CallSteps(const Prices& given) {
+  if (given.call != 0) {
+    return given.call;
+  }
+  const double steps = std::floor(PlainCallNanos() / PlainStepNanos());
+  return steps < 1 ? 1 : steps > 64 ? 64 : static_cast<std::size_t>(steps);
+}
+
+std::size_t BisectionSteps(const Prices& prices, std::size_t size) {
+  std::size_t halvings = 0;
+  while (size >> halvings != 0) {
+    ++halvings;
+  }
+  return prices.probe * (halvings + 1);
+}
+
+Prices MeasurePrices(const Prices& given, const TokenTable& tokens, const EntryIndex& index,
+                     TokenFinder& finder) {
+  Prices prices = given;
+  const double step = PlainStepNanos();
+  if (prices.byte == 0) {
+    prices.byte = Steps(NanosPerByte(tokens, finder), step);
+  }
+  if (prices.probe == 0) {
+    prices.probe = Steps(NanosPerProbe(tokens, index), step);
+  }
+  if (prices.query == 0) {
+    // A query looks at the token's record of the line, as a probe looks at the index.
+    prices.query = prices.probe;
+  }
+  if (prices.word == 0) {
+    // The word shortcut's lookups are the one kind still priced by a fixed figure: the
+    // time of a word measured cold, as a line of words new to the caches takes it, is
+    // two to four times what the words of real lines take, which mostly come again, and
+    // charging it gives the plain chain a turn on nearly every line a script holds.
+    prices.word = 16;
+  }
+  return prices;
+}
+
+}  // namespace check
