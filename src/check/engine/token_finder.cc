@@ -45,7 +45,6 @@ void TokenFinder::NextEpoch() {
     for (Terminal& t : terminals_) {
       t.stamp = 0;
     }
-    searches_.fill(Search{});
     epoch_ = 1;
     return;
   }
@@ -279,19 +278,7 @@ std::size_t TokenFinder::NextAfter(std::uint32_t id, std::size_t position) {
     return terminal.first;
   }
   // Between the first and last start: the same search the plain chain makes.
-  return SearchAfter(id, position, terminal.first);
-}
-
-std::size_t TokenFinder::SearchAfter(std::uint32_t id, std::size_t position, std::size_t from) {
-  Search& last = searches_[id % kSearches];
-  if (last.stamp == epoch_ && last.id == id && last.from <= position && position < last.next) {
-    return last.next;
-  }
-  const std::size_t next = Find(id, std::max(position + 1, from));
-  if (next != kPending) {
-    last = Search{epoch_, id, position, next};
-  }
-  return next;
+  return Find(id, std::max<std::size_t>(position + 1, terminal.first));
 }
 
 std::size_t TokenFinder::AnyStartAfter(std::uint32_t id, std::size_t position) {

@@ -155,7 +155,6 @@ class TokenFinder {
   std::size_t ListTokens(std::size_t budget);
   std::size_t ScanBytes(std::size_t from, std::size_t end);
   void Finish();
-  std::size_t SearchAfter(std::uint32_t id, std::size_t position, std::size_t from);
   std::size_t LastStart(std::uint32_t terminal) const {
     return std::size_t{terminals_[terminal].last_stop} - terminals_[terminal].depth;
   }
@@ -213,19 +212,6 @@ class TokenFinder {
   std::size_t at_ = npos;              // the next byte to read, npos once the line is read
   std::uint32_t code_ = 0;             // the automaton's code after the bytes read
   std::vector<std::uint32_t> groups_;  // the terminals of the groups met
-
-  // The last searches for a next start, by token id: a search from `from` found `next`,
-  // so every position in [from, next) has the same answer. Queries for one token come
-  // with rising positions when many first tokens share a second one; each search then
-  // goes on where the one before ended instead of from near the start again.
-  struct Search {
-    std::uint32_t stamp = 0;
-    std::uint32_t id = 0;
-    std::size_t from = 0;
-    std::size_t next = 0;
-  };
-  static constexpr std::size_t kSearches = 64;
-  std::array<Search, kSearches> searches_{};
 
  public:
   /// The steps (see FindToken) that the queries' searches of lines have taken since the
