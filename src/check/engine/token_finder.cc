@@ -119,8 +119,8 @@ void TokenFinder::Start(std::string_view line) {
   at_ = 0;
   code_ = Code(0);
   stopped_ = Stopped{};
-  plain_ = line.size() > max_scanned_line_;
-  if (!plain_) {
+  unscanned_ = line.size() > max_scanned_line_;
+  if (!unscanned_) {
     NextEpoch();
   }
 }
@@ -129,7 +129,7 @@ std::size_t TokenFinder::ScanOn(std::size_t budget, std::size_t byte_steps) {
   if (at_ == npos) {
     return 0;
   }
-  if (plain_) {
+  if (unscanned_) {
     return ListTokens(budget);
   }
   const std::size_t size = line_.size();
@@ -239,7 +239,7 @@ std::size_t TokenFinder::ScanBytes(std::size_t from, std::size_t end) {
 }
 
 std::size_t TokenFinder::First(std::uint32_t id) {
-  if (plain_) {
+  if (unscanned_) {
     return Find(id, 0);
   }
   if (id == empty_id_) {
@@ -262,7 +262,7 @@ std::size_t TokenFinder::NextAfter(std::uint32_t id, std::size_t position) {
   if (position >= line_.size()) {
     return npos;  // also keeps position + 1 from wrapping
   }
-  if (plain_) {
+  if (unscanned_) {
     return Find(id, position + 1);
   }
   if (id == empty_id_) {
@@ -285,7 +285,7 @@ std::size_t TokenFinder::AnyStartAfter(std::uint32_t id, std::size_t position) {
   if (position >= line_.size()) {
     return npos;
   }
-  if (plain_) {
+  if (unscanned_) {
     return Find(id, position + 1);
   }
   if (id == empty_id_) {
@@ -328,7 +328,6 @@ using byte_search::Block;
 using byte_search::kBlockSize;
 using byte_search::Lanes;
 
-// Whether a[0, size) equals b[0, size), adding a step per block compared.
 // Whether the 16 bytes at `a` and `b` are alike.
 bool SameBlock(const char* a, const char* b) {
   Block x;
@@ -340,7 +339,7 @@ bool SameBlock(const char* a, const char* b) {
 }
 
 // Whether the 64 bytes at `a` and `b` are alike: four blocks, one test.
-bool SameGroup(const char* a, const char* b) {
+bool Same64(const char* a, const char* b) {
   Block x0, x1, x2, x3, y0, y1, y2, y3;
   byte_search::Load(a, x0);
   byte_search::Load(a + 16, x1);
@@ -356,8 +355,8 @@ bool SameGroup(const char* a, const char* b) {
 
 // The first block alone, so that a difference near the start costs one step; past it
 // the bytes go 64 at a time. A step is counted per sixteen bytes compared.
-bool SameBytes(const char* a, const char* b, std::size_t size, std::size_t& work) {
-  constexpr std::size_t kGroup = 4 * kBlockSize;
+bool SameBytesCounted(const char* a, const char* b, std::size_t size, std::size_t& work) {
+  constexpr std::size_t kWide = 4 * kBlockSize;
   std::size_t at = 0;
   if (size >= kBlockSize) {
     ++work;
@@ -366,9 +365,9 @@ bool SameBytes(const char* a, const char* b, std::size_t size, std::size_t& work
     }
     at = kBlockSize;
   }
-  for (; at + kGroup <= size; at += kGroup) {
+  for (; at + kWide <= size; at += kWide) {
     work += 4;
-    if (!SameGroup(a + at, b + at)) {
+    if (!Same64(a + at, b + at)) {
       return false;
     }
   }
@@ -426,7 +425,7 @@ std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::
         w &= ~(std::uint64_t{0xFF} << bit);
         const std::size_t lane = half * 8 + bit / 8;
         ++work;
-        if (n <= 2 || SameBytes(data + at + lane + 1, token.data() + 1, n - 2, work)) {
+        if (n <= 2 || SameBytesCounted(data + at + lane + 1, token.data() + 1, n - 2, work)) {
           return at + lane;
         }
       }
@@ -436,7 +435,7 @@ std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::
     if (static_cast<unsigned char>(data[at]) == first &&
         static_cast<unsigned char>(data[at + n - 1]) == last) {
       ++work;
-      if (n <= 2 || SameBytes(data + at + 1, token.data() + 1, n - 2, work)) {
+      if (n <= 2 || SameBytesCounted(data + at + 1, token.data() + 1, n - 2, work)) {
         return at;
       }
     }

@@ -88,7 +88,9 @@ class TokenFinder {
   bool done() const { return at_ == npos; }
   /// What is left to read: bytes, or while a line too long to read lists every token
   /// as a candidate, tokens (a step each).
-  std::size_t unread() const { return done() ? 0 : (plain_ ? tokens_.size() : line_.size()) - at_; }
+  std::size_t unread() const {
+    return done() ? 0 : (unscanned_ ? tokens_.size() : line_.size()) - at_;
+  }
 
   /// The groups of long tokens (tokens longer than the automaton's depth, sharing their
   /// first bytes) that the read line holds, known once done(); each is still to be
@@ -205,7 +207,7 @@ class TokenFinder {
 
   // Of the line:
   std::size_t max_scanned_line_;
-  bool plain_ = false;  // the line was too long to scan: every query is a search
+  bool unscanned_ = false;  // the line was too long to scan: every query is a search
   std::uint32_t epoch_;
   std::uint32_t last_epoch_;
   std::uint32_t head_ = kNone;         // the deepest outputs met, newest last end first
