@@ -6,6 +6,8 @@
 #include <numeric>
 #include <vector>
 
+#include "check/engine/counting_sort.h"
+
 namespace check {
 
 namespace {
@@ -48,20 +50,12 @@ void SortKeys(Key* keys, std::size_t size, Key* buffer) {
   }
   const unsigned width = std::min(11u, BitWidth(size));
   const Key mask = (Key{1} << width) - 1;
-  std::array<std::uint32_t, 2048> start;
+  std::array<std::uint32_t, 2048> bound;
   for (unsigned shift = low; shift < high; shift += width) {
-    std::fill(start.begin(), start.begin() + (std::size_t{1} << width), 0);
-    for (std::size_t i = 0; i < size; ++i) {
-      ++start[(keys[i] >> shift) & mask];
-    }
-    std::uint32_t sum = 0;
-    for (std::size_t b = 0; b <= mask; ++b) {
-      sum += start[b];
-      start[b] = sum - start[b];
-    }
-    for (std::size_t i = 0; i < size; ++i) {
-      buffer[start[(keys[i] >> shift) & mask]++] = keys[i];
-    }
+    CountingPass(
+        size, std::size_t{1} << width, bound.data(),
+        [keys, shift, mask](std::size_t i) { return (keys[i] >> shift) & mask; },
+        [keys, buffer](std::size_t i, std::uint32_t to) { buffer[to] = keys[i]; });
     std::copy(buffer, buffer + size, keys);
   }
 }

@@ -45,7 +45,6 @@ void TokenFinder::NextEpoch() {
     for (Terminal& t : terminals_) {
       t.stamp = 0;
     }
-    searches_.fill(Search{});
     epoch_ = 1;
     return;
   }
@@ -120,8 +119,8 @@ void TokenFinder::Start(std::string_view line) {
   at_ = 0;
   code_ = Code(0);
   stopped_ = Stopped{};
-  plain_ = line.size() > max_scanned_line_;
-  if (!plain_) {
+  unscanned_ = line.size() > max_scanned_line_;
+  if (!unscanned_) {
     NextEpoch();
   }
 }
@@ -131,7 +130,7 @@ std::size_t TokenFinder::ScanOn(std::size_t budget, std::size_t byte_steps,
   if (at_ == npos) {
     return 0;
   }
-  if (plain_) {
+  if (unscanned_) {
     return ListTokens(budget);
   }
   const std::size_t size = line_.size();
@@ -242,7 +241,7 @@ std::size_t TokenFinder::ScanBytes(std::size_t from, std::size_t end) {
 }
 
 std::size_t TokenFinder::First(std::uint32_t id) {
-  if (plain_) {
+  if (unscanned_) {
     return Find(id, 0);
   }
   if (id == empty_id_) {
@@ -265,7 +264,7 @@ std::size_t TokenFinder::NextAfter(std::uint32_t id, std::size_t position) {
   if (position >= line_.size()) {
     return npos;  // also keeps position + 1 from wrapping
   }
-  if (plain_) {
+  if (unscanned_) {
     return Find(id, position + 1);
   }
   if (id == empty_id_) {
@@ -281,26 +280,14 @@ std::size_t TokenFinder::NextAfter(std::uint32_t id, std::size_t position) {
     return terminal.first;
   }
   // Between the first and last start: the same search the plain chain makes.
-  return SearchAfter(id, position, terminal.first);
-}
-
-std::size_t TokenFinder::SearchAfter(std::uint32_t id, std::size_t position, std::size_t from) {
-  Search& last = searches_[id % kSearches];
-  if (last.stamp == epoch_ && last.id == id && last.from <= position && position < last.next) {
-    return last.next;
-  }
-  const std::size_t next = Find(id, std::max(position + 1, from));
-  if (next != kPending) {
-    last = Search{epoch_, id, position, next};
-  }
-  return next;
+  return Find(id, std::max<std::size_t>(position + 1, terminal.first));
 }
 
 std::size_t TokenFinder::AnyStartAfter(std::uint32_t id, std::size_t position) {
   if (position >= line_.size()) {
     return npos;
   }
-  if (plain_) {
+  if (unscanned_) {
     return Find(id, position + 1);
   }
   if (id == empty_id_) {
@@ -352,7 +339,6 @@ using byte_search::Lanes;
 constexpr std::size_t kSkipStep = 256;
 constexpr std::size_t kSkipSpan = 64 * kSkipStep;
 
-// Whether a[0, size) equals b[0, size), adding a step per block compared.
 // Whether the 16 bytes at `a` and `b` are alike.
 bool SameBlock(const char* a, const char* b) {
   Block x;
@@ -364,7 +350,7 @@ bool SameBlock(const char* a, const char* b) {
 }
 
 // Whether the 64 bytes at `a` and `b` are alike: four blocks, one test.
-bool SameGroup(const char* a, const char* b) {
+bool Same64(const char* a, const char* b) {
   Block x0, x1, x2, x3, y0, y1, y2, y3;
   byte_search::Load(a, x0);
   byte_search::Load(a + 16, x1);
@@ -380,8 +366,8 @@ bool SameGroup(const char* a, const char* b) {
 
 // The first block alone, so that a difference near the start costs one step; past it
 // the bytes go 64 at a time. A step is counted per sixteen bytes compared.
-bool SameBytes(const char* a, const char* b, std::size_t size, std::size_t& work) {
-  constexpr std::size_t kGroup = 4 * kBlockSize;
+bool SameBytesCounted(const char* a, const char* b, std::size_t size, std::size_t& work) {
+  constexpr std::size_t kWide = 4 * kBlockSize;
   std::size_t at = 0;
   if (size >= kBlockSize) {
     ++work;
@@ -390,9 +376,9 @@ bool SameBytes(const char* a, const char* b, std::size_t size, std::size_t& work
     }
     at = kBlockSize;
   }
-  for (; at + kGroup <= size; at += kGroup) {
+  for (; at + kWide <= size; at += kWide) {
     work += 4;
-    if (!SameGroup(a + at, b + at)) {
+    if (!Same64(a + at, b + at)) {
       return false;
     }
   }
@@ -468,7 +454,7 @@ std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::
           w &= ~(std::uint64_t{0xFF} << bit);
           const std::size_t lane = half * 8 + bit / 8;
           ++work;
-          if (n <= 2 || SameBytes(data + at + lane + 1, token.data() + 1, n - 2, work)) {
+          if (n <= 2 || SameBytesCounted(data + at + lane + 1, token.data() + 1, n - 2, work)) {
             return at + lane;
           }
         }
@@ -480,7 +466,7 @@ std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::
     if (static_cast<unsigned char>(data[at]) == first &&
         static_cast<unsigned char>(data[at + n - 1]) == last) {
       ++work;
-      if (n <= 2 || SameBytes(data + at + 1, token.data() + 1, n - 2, work)) {
+      if (n <= 2 || SameBytesCounted(data + at + 1, token.data() + 1, n - 2, work)) {
         return at;
       }
     }

@@ -88,7 +88,9 @@ class TokenFinder {
   bool done() const { return at_ == npos; }
   /// What is left to read: bytes, or while a line too long to read lists every token
   /// as a candidate, tokens (a step each).
-  std::size_t unread() const { return done() ? 0 : (plain_ ? tokens_.size() : line_.size()) - at_; }
+  std::size_t unread() const {
+    return done() ? 0 : (unscanned_ ? tokens_.size() : line_.size()) - at_;
+  }
 
   /// The groups of long tokens (tokens longer than the automaton's depth, sharing their
   /// first bytes) that the read line holds, known once done(); each is still to be
@@ -155,7 +157,6 @@ class TokenFinder {
   std::size_t ListTokens(std::size_t budget);
   std::size_t ScanBytes(std::size_t from, std::size_t end);
   void Finish();
-  std::size_t SearchAfter(std::uint32_t id, std::size_t position, std::size_t from);
   std::size_t LastStart(std::uint32_t terminal) const {
     return std::size_t{terminals_[terminal].last_stop} - terminals_[terminal].depth;
   }
@@ -206,26 +207,13 @@ class TokenFinder {
 
   // Of the line:
   std::size_t max_scanned_line_;
-  bool plain_ = false;  // the line was too long to scan: every query is a search
+  bool unscanned_ = false;  // the line was too long to scan: every query is a search
   std::uint32_t epoch_;
   std::uint32_t last_epoch_;
   std::uint32_t head_ = kNone;         // the deepest outputs met, newest last end first
   std::size_t at_ = npos;              // the next byte to read, npos once the line is read
   std::uint32_t code_ = 0;             // the automaton's code after the bytes read
   std::vector<std::uint32_t> groups_;  // the terminals of the groups met
-
-  // The last searches for a next start, by token id: a search from `from` found `next`,
-  // so every position in [from, next) has the same answer. Queries for one token come
-  // with rising positions when many first tokens share a second one; each search then
-  // goes on where the one before ended instead of from near the start again.
-  struct Search {
-    std::uint32_t stamp = 0;
-    std::uint32_t id = 0;
-    std::size_t from = 0;
-    std::size_t next = 0;
-  };
-  static constexpr std::size_t kSearches = 64;
-  std::array<Search, kSearches> searches_{};
 
  public:
   /// The steps (see FindToken) that the queries' searches of lines have taken since the

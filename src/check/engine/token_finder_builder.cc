@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "check/engine/counting_sort.h"
 #include "check/engine/token_finder.h"
 
 namespace check {
@@ -271,22 +272,18 @@ void TokenFinder::Builder::SortByByte(std::uint32_t begin, std::uint32_t end) {
     }
     return;
   }
-  std::array<std::uint32_t, 257> start{};
-  for (std::uint32_t i = begin; i < end; ++i) {
-    ++start[keys[i] + 1u];
-  }
-  for (std::size_t b = 1; b < start.size(); ++b) {
-    start[b] += start[b - 1];
-  }
-  for (std::uint32_t i = begin; i < end; ++i) {
-    buffer_[start[keys[i]]++] = ids[i];
-  }
-  std::copy(buffer_.begin(), buffer_.begin() + (end - begin), ids + begin);
-  // start[b] is now where byte b's tokens end.
+  const unsigned char* const run_keys = keys + begin;
+  const std::uint32_t* const run_ids = ids + begin;
+  std::uint32_t* const buffer = buffer_.data();
+  std::array<std::uint32_t, 256> stop;  // where each byte's tokens end
+  CountingPass(
+      end - begin, stop.size(), stop.data(), [run_keys](std::size_t i) { return run_keys[i]; },
+      [run_ids, buffer](std::size_t i, std::uint32_t to) { buffer[to] = run_ids[i]; });
+  std::copy(buffer, buffer + (end - begin), ids + begin);
   std::uint32_t i = begin;
   for (std::size_t b = 0; b < 256; ++b) {
-    std::fill(keys + i, keys + begin + start[b], static_cast<unsigned char>(b));
-    i = begin + start[b];
+    std::fill(keys + i, keys + begin + stop[b], static_cast<unsigned char>(b));
+    i = begin + stop[b];
   }
 }
 
