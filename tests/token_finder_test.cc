@@ -302,6 +302,154 @@ TEST(TokenFinderTest, AgreesWithFindOnManyTokens) {
   }
 }
 
+// Lists of the shapes the finder meets, made up as a script's list would hold them.
+struct ListShape {
+  const char* name;
+  std::vector<std::string> tokens;
+};
+
+std::string RandomToken(std::mt19937& random, std::size_t size, std::string_view letters) {
+  std::string token;
+  for (std::size_t i = 0; i < size; ++i) {
+    token += letters[random() % letters.size()];
+  }
+  return token;
+}
+
+constexpr std::string_view kSixteen = "ABCDEFGHIJKLMNOP";
+constexpr std::string_view kAlphanumeric =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// `count` distinct tokens of `size` random letters.
+std::vector<std::string> RandomTokens(std::uint32_t seed, std::size_t count, std::size_t size,
+                                      std::string_view letters) {
+  std::mt19937 random(seed);
+  std::vector<std::string> tokens;
+  TokenTable seen;
+  while (tokens.size() < count) {
+    std::string token = RandomToken(random, size, letters);
+    if (seen.Intern(token) == tokens.size()) {
+      tokens.push_back(std::move(token));
+    }
+  }
+  return tokens;
+}
+
+// A picture name as Japanese lists write them: a name of two to four double-byte
+// characters (kanji, hiragana or katakana) and a pose or expression after it, some
+// with a number.
+std::vector<std::string> PictureTokens(std::size_t count) {
+  std::mt19937 random(3);
+  auto character = [&random](std::string& out) {
+    switch (random() % 3) {
+      case 0:
+        out += '\x82';
+        out += static_cast<char>(0x9F + random() % 0x53);
+        break;
+      case 1:
+        out += '\x83';
+        out += static_cast<char>(0x40 + random() % 0x3F);
+        break;
+      default:
+        out += static_cast<char>(0x89 + random() % 15);
+        out += static_cast<char>(0x40 + random() % 0x3F);
+    }
+  };
+  std::vector<std::string> names(300);
+  for (std::string& name : names) {
+    for (std::size_t n = 2 + random() % 3; n > 0; --n) {
+      character(name);
+    }
+  }
+  std::vector<std::string> tokens;
+  TokenTable seen;
+  while (tokens.size() < count) {
+    std::string token = names[random() % names.size()];
+    for (std::size_t n = 1 + random() % 3; n > 0; --n) {
+      character(token);
+    }
+    if (random() % 4 == 0) {
+      token += std::to_string(random() % 20);
+    }
+    if (seen.Intern(token) == tokens.size()) {
+      tokens.push_back(std::move(token));
+    }
+  }
+  return tokens;
+}
+
+// Numbered tokens: a first byte and six digits, as first_tokens numbers them.
+std::vector<std::string> NumberedTokens(std::size_t count) {
+  std::vector<std::string> tokens;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string number = std::to_string(1000000 + i / 90).substr(1);
+    tokens.push_back(std::string(1, static_cast<char>(0x24 + i % 90)) + number);
+  }
+  return tokens;
+}
+
+// The finder over real lists, numbered tokens and short random ones, and over small
+// lists of long tokens, settles every token by its scan alone: on a line that holds a
+// sample of them, asking where each of the list's tokens starts needs no search of the
+// line. So no such list loses depth to the finder's memory.
+TEST(TokenFinderTest, SettlesTheTokensOfRealAndSmallListsByItsScan) {
+  const ListShape shapes[] = {
+      {"picture names, 120,000", PictureTokens(120000)},
+      {"picture names, 250,000", PictureTokens(250000)},
+      {"numbered, 160,000", NumberedTokens(160000)},
+      {"random 7 of 16 letters, 100,000", RandomTokens(41, 100000, 7, kSixteen)},
+      {"random 10 of 16 letters, 200,000", RandomTokens(43, 200000, 10, kSixteen)},
+      {"random 64 of 62 letters, 3,000", RandomTokens(47, 3000, 64, kAlphanumeric)},
+      {"random 24 of 62 letters, 8,000", RandomTokens(53, 8000, 24, kAlphanumeric)},
+  };
+  for (const ListShape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    TokenTable table;
+    std::string line;
+    for (std::size_t i = 0; i < shape.tokens.size(); ++i) {
+      table.Intern(shape.tokens[i]);
+      if (i % 97 == 0) {
+        line += shape.tokens[i] + " ";
+      }
+    }
+    table.Compact();
+    TokenFinder finder(table);
+    finder.Scan(line);
+    std::size_t found = 0;
+    for (std::uint32_t id = 0; id < table.size(); ++id) {
+      found += finder.First(id) != npos;
+    }
+    EXPECT_GE(found, shape.tokens.size() / 97);
+    EXPECT_EQ(finder.search_work(), 0u);
+  }
+}
+
+// The finder's memory follows the list's whatever its tokens share: random long tokens,
+// which share nothing past their first bytes, take at most 8 bytes per byte of the
+// tokens and 128 per token, plus 3 MiB, as short ones do.
+TEST(TokenFinderTest, HoldsMemoryInProportionToItsList) {
+  const ListShape shapes[] = {
+      {"random 64 of 62 letters, 36,000", RandomTokens(71, 36000, 64, kAlphanumeric)},
+      {"random 64 of 62 letters, 20,000", RandomTokens(73, 20000, 64, kAlphanumeric)},
+      {"random 24 of 62 letters, 80,000", RandomTokens(79, 80000, 24, kAlphanumeric)},
+      {"random 12 of 62 letters, 150,000", RandomTokens(83, 150000, 12, kAlphanumeric)},
+      {"random 7 of 62 letters, 300,000", RandomTokens(89, 300000, 7, kAlphanumeric)},
+      {"picture names, 400,000", PictureTokens(400000)},
+      {"numbered, 160,000", NumberedTokens(160000)},
+  };
+  for (const ListShape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    TokenTable table;
+    for (const std::string& token : shape.tokens) {
+      table.Intern(token);
+    }
+    table.Compact();
+    const TokenFinder finder(table);
+    EXPECT_LE(finder.memory_bytes(),
+              8 * table.byte_count() + 128 * std::size_t{table.size()} + (std::size_t{3} << 20));
+  }
+}
+
 // The stamps that tell this line's findings from older ones are line counts: when the
 // count comes round (after 2^32 lines, or as tuned here after two or three), old
 // findings, remembered searches and first starts of long tokens must not read as new.

@@ -253,14 +253,14 @@ def test_read_fault_is_reported(tool):
 
 
 def test_out_of_memory_mid_scan(tool):
-    """A list of 36,000 long random tokens, whose finder takes tens of MiB once the plain
+    """A list of 72,000 long random tokens, whose finder takes tens of MiB once the plain
     chain has paid for it, part-way through the script; under an address-space limit
     below that, the tool decides every line with the plain chain alone: every report
     line, the closing, exit 0, nothing on standard error."""
     limit = 30 << 20
     rng = random.Random(5)
     letters = b"abcdefghijklmnopqrstuvwxyz"
-    tokens = [bytes(rng.choice(letters) for _ in range(64)) for _ in range(36000)]
+    tokens = [bytes(rng.choice(letters) for _ in range(64)) for _ in range(72000)]
     listed = b"".join(b" ".join(tokens[i:i + 3]) + CRLF for i in range(0, len(tokens), 3))
     lines = [DISPLAY + b" x%d " % n + bytes(rng.choice(letters) for _ in range(200))
              for n in range(300)]

@@ -20,10 +20,23 @@ struct FinderTuning {
   /// (at least 1); a token longer than K is confirmed by a search in the line from where
   /// its first K bytes were found.
   ///
+  /// The list caps the states too, and the smaller cap holds: five eighths of a state
+  /// per byte of the tokens (TokenTable::byte_count) and three per token (its
+  /// terminal), and never less than 2^18 (about 3.4 MiB). So the automaton's states take
+  /// at most about 8 bytes per byte of the tokens and 40 per token, whatever the tokens
+  /// share, and a list whose automaton at full depth fits in 2^18 keeps its full depth.
+  /// Real lists hold about a third of a state per byte beside their terminals, and
+  /// random short tokens over few letters about half: they keep the depth this value
+  /// alone gives them. What the list's cap holds back is the long chains of states that
+  /// tokens sharing nothing past their first bytes make (36,000 random 64-byte tokens:
+  /// 27 MiB under this value alone, 20 MiB under both).
+  ///
   /// 2^21 states are about 27 MiB. A shallower automaton leaves more tokens to confirm,
   /// each a search from the first start of its first K bytes, which many tokens sharing
   /// them make long: a list of numbered tokens just past the limit would cost several
-  /// times one just below it.
+  /// times one just below it. Numbered tokens share most of their bytes and hold about a
+  /// sixth of a state per byte, so the list's cap does not cut them. Tests make this
+  /// value small to reach every depth.
   std::size_t max_states = std::size_t{1} << 21;
   /// Cells (4 bytes each) of the full rows of transitions that the shallowest states
   /// get, one cell per byte class and one more; deeper states search their children.
@@ -61,8 +74,10 @@ struct FinderTuning {
 /// a candidate and every query a search, as in the plain chain. The finder keeps a
 /// pointer to `tokens`, which must outlive it and take no new token; its scratch for
 /// a line is sized when it is built, so a scan and the queries allocate nothing.
-/// Memory: about 13 bytes per automaton state (at most one per token byte), about 44
-/// per token, and the dense rows.
+/// Memory: about 13 bytes per automaton state (at most one per token byte, and at most
+/// five eighths of a state per byte beyond the floor that FinderTuning::max_states
+/// states), about
+/// 44 per token, and the dense rows.
 class TokenFinder {
  public:
   static constexpr std::size_t npos = std::string_view::npos;

@@ -59,7 +59,7 @@ class TokenFinder::Builder {
   Builder(TokenFinder& finder, const FinderTuning& tuning)
       : f_(finder),
         tokens_(finder.tokens_),
-        max_states_(std::min<std::size_t>(tuning.max_states, std::size_t{1} << 30)),
+        max_states_(std::min({tuning.max_states, std::size_t{1} << 30, ListCap(finder.tokens_)})),
         max_depth_(tuning.max_depth),
         dense_cells_(std::min<std::size_t>(tuning.dense_cells, std::size_t{1} << 28)) {}
 
@@ -86,6 +86,29 @@ class TokenFinder::Builder {
   // state costs about this many states.
   static constexpr std::size_t kStateBytes = sizeof(State) + 1 + sizeof(std::uint32_t);
   static constexpr std::size_t kTerminalCost = (sizeof(Terminal) + kStateBytes / 2) / kStateBytes;
+
+  // The list's own cap on the states (see FinderTuning::max_states): five eighths of a
+  // state per byte of the tokens, the terminals' share per token, and never less than a
+  // floor.
+  //
+  // The factor is pinned from below by forty_deep (100,000 random 7-letter tokens over 16
+  // letters, lines of random text over the same letters): 0.50 of a state per byte at its
+  // full depth; at half a state per byte it loses its last level, and its lines, which
+  // then hold some 6-byte prefixes of tokens, take 5 % longer. Real lists hold less: the
+  // bench's realistic list of 500,000 entries (118,645 tokens) 0.34, one of 396,000 such
+  // tokens 0.30, numbered tokens 0.16 (first_tokens_after_160k). From above by
+  // automaton_memory (36,000 random 64-byte tokens): 0.86 at full depth, 27 MiB under the
+  // fixed cap alone against the plain way's 7 MiB. The floor (about 3.4 MiB) leaves its
+  // full depth to every list whose automaton fits in it.
+  static constexpr std::uint64_t kListStates = 5;  // per kListBytes bytes of the tokens
+  static constexpr std::uint64_t kListBytes = 8;
+  static constexpr std::uint64_t kListFloor = std::uint64_t{1} << 18;
+  static std::size_t ListCap(const TokenTable& tokens) {
+    const std::uint64_t cap = std::uint64_t{tokens.byte_count()} * kListStates / kListBytes +
+                              std::uint64_t{kTerminalCost} * tokens.size();
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(std::max(cap, kListFloor), std::uint64_t{1} << 30));
+  }
 
   std::string_view Token(std::uint32_t id) const { return tokens_[id]; }
   // How many places ahead of a look at a token its bytes are asked for.
