@@ -4,6 +4,14 @@
 // every entry is tried in list order (MatchesAnyEntry). Slow at large lists by design;
 // never shipped. Built with STANDCHECK_BY_WORDS it is standcheck_strict_reference, the
 // same for the check by whole words (MatchesAnyEntryByWords).
+//
+// Built with STANDCHECK_PLAIN_CHAIN it is standcheck_plain_chain: the tool's Matcher
+// loaded as the tool loads it, with a build price no run reaches, so that its finder and
+// word lookup are never built and every line the decision cache does not answer is decided
+// by the matcher's own plain chain. Against it the engine's time is measured beside the
+// very walk it dovetails with.
+#include <cstddef>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -17,6 +25,26 @@
 #include "system_io.h"
 
 namespace {
+
+#ifdef STANDCHECK_PLAIN_CHAIN
+
+constexpr std::string_view kStart = console::kStart;
+
+// The tool's own loader (check_run.cc), but for the build price: the entries streamed from
+// the list reader's batches straight into the builder.
+std::unique_ptr<check::LineDecision> LoadPlain(check::TextReader& list) {
+  check::Matcher::Builder entries;
+  check::ListReader reader(list);
+  check::ListReader::Batch tokens;
+  while (const std::size_t count = reader.Next(tokens)) {
+    entries.Add(tokens, count);
+  }
+  check::MatcherTuning tuning;
+  tuning.build_price = std::numeric_limits<std::size_t>::max() - 1;
+  return std::make_unique<check::Matcher>(std::move(entries), tuning);
+}
+
+#else
 
 #ifdef STANDCHECK_BY_WORDS
 constexpr auto kDecide = check::MatchesAnyEntryByWords;
@@ -38,6 +66,8 @@ class PlainDecision final : public check::LineDecision {
 std::unique_ptr<check::LineDecision> LoadPlain(check::TextReader& list) {
   return std::make_unique<PlainDecision>(check::LoadList(list));
 }
+
+#endif  // STANDCHECK_PLAIN_CHAIN
 
 }  // namespace
 

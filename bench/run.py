@@ -40,7 +40,9 @@ kept alive, medians of interleaved rounds of the Linux build, the .exe and the .
 a one-line script (wine's start-up, subtracted), and the ratio .exe/Linux.
 --worst runs the worst-case inputs of worst_inputs.py instead: time, peak RSS and
 output of the tool beside the reference on each (and of the .exe, with --exe); a run
-past --worst-timeout or --worst-memory-mb is stopped there.
+past --worst-timeout or --worst-memory-mb is stopped there. --plain-chain adds a column
+for bench/standcheck_plain_chain, the tool whose finder is never built: the engine's own
+plain chain alone.
 --smoke runs a few small corpora once each, without hyperfine: seconds, for CI.
 """
 
@@ -109,6 +111,8 @@ def parse_args():
     parser.add_argument("--cases", nargs="+", help="with --worst: only these cases")
     parser.add_argument("--worst-timeout", type=float, default=120,
                         help="with --worst: seconds after which a run is stopped")
+    parser.add_argument("--plain-chain",
+                        help="with --worst: standcheck_plain_chain, timed beside the tool")
     parser.add_argument("--worst-memory-mb", type=int, default=6000,
                         help="with --worst: peak RSS at which a run is stopped")
     parser.add_argument("--smoke", action="store_true")

@@ -496,6 +496,165 @@ def forty_deep(tokens, megabytes, long_thirds=False, line_size=4000, depth=34):
     return write
 
 
+# Lines where the plain chain's own searches, or a piece of the engine's work, cost more
+# time than the steps they are counted in, while the plain way stays quick.
+
+def absent_first_bytes(list_path, script_path):
+    """37 entries whose first tokens begin with bytes no line holds (q-z, A-Z but L, 0,
+    1), then ([a], [b], [c]); 110,000 display lines of 3,500 random letters a-p that end
+    in it (reversed, matching nothing, in one line of 5,000). The plain way finds each
+    absent first byte with memchr, through the whole line 37 times; the plain chain
+    looks at every start of the line for each of them."""
+    firsts = b"qrstuvwxyzABCDEFGHIJKMNOPQRSTUVWXYZ01"
+    entries = [(bytes([x]) + b"x", b"[y]", b"[z]") for x in firsts]
+    entries.append((b"[a]", b"[b]", b"[c]"))
+    write_list(list_path, entries)
+    rng = random.Random(73)
+    table = bytes(b"abcdefghijklmnop"[i % 16] for i in range(256))
+    pool = rng.randbytes(1 << 20).translate(table)
+    lines = []
+    for k in range(110000):
+        at = (k * 4099) % (len(pool) - 3500)
+        body = pool[at:at + 3500]
+        if k % 5000 == 3:
+            lines.append((SHOW + body + b" [c] [b] [a]", True))
+        else:
+            lines.append((SHOW + body + b" [a] [b] [c]", False))
+    return write_lines(script_path, lines)
+
+
+def token_lines(rng, pool, count, size):
+    """`count` bodies of list tokens from `pool` written back to back, at least `size`
+    bytes each."""
+    average = sum(len(t) for t in pool[:1000]) / 1000
+    bodies = []
+    for _ in range(count):
+        words = rng.choices(pool, k=int(size / average) + 1)
+        body = b"".join(words)
+        while len(body) < size:
+            body += rng.choice(pool)
+        bodies.append(body)
+    return bodies
+
+
+def scattered_automaton(tokens, megabytes, depth=34, line_size=4000):
+    """`tokens` distinct random tokens of 10 or 11 letters over 16 letters as entries (at
+    120,000 the finder holds just under 16 MiB; at 600,000 far more), against display
+    lines of list tokens written back to back that end in the tokens of the entry
+    `depth` deep: every byte of the scan walks deep into the automaton, to states
+    scattered over all of it, while the plain chain needs `depth` searches of the line.
+    A line in 5,000 ends in the entry's tokens reversed; whether it matches is worked
+    out over every entry."""
+    def write(list_path, script_path):
+        rng = random.Random(79)
+        seen = {}
+        while len(seen) < tokens:
+            size = 11 if rng.random() < 0.6 else 10
+            seen.setdefault(rng.randbytes(size).translate(SIXTEEN), None)
+        words = list(seen)
+        entries = [tuple(words[i:i + 3]) for i in range(0, tokens - 2, 3)]
+        write_list(list_path, entries)
+        # The lines hold no token of the entries up to the deciding one.
+        pool = [t for e in entries[depth + 1:] for t in e]
+        a, b, c = entries[depth]
+        count = megabytes * 1000 * 1000 // line_size
+        lines = []
+        for k, body in enumerate(token_lines(rng, pool, count, line_size)):
+            if k % 5000 == 3:
+                text = SHOW + body + b" " + c + b" " + b + b" " + a
+                lines.append((text, not any(plain_match(text, e) for e in entries)))
+            else:
+                lines.append((SHOW + body + b" " + a + b" " + b + b" " + c, False))
+        return write_lines(script_path, lines)
+    return write
+
+
+def bisected_pairs(list_path, script_path):
+    """96 entries (random 8 letters over 16, [x], [y]), then ([a], [b], [c]),
+    then eight first tokens [f0]..[f7] with 4,096 pairs each (second tokens random 8
+    letters over 16, third ~t); 4,000 display lines `~t [f0] .. [f7]`, 512 of the second
+    tokens back to back (4 KB), then the deciding entry (reversed in one line of 1,000).
+    Every first token finds each of the line's 512 seconds by bisection of its 4,096
+    pairs, none with a third after it, while the plain chain reaches the deciding entry
+    after 96 searches of the line."""
+    rng = random.Random(83)
+    seconds = list(dict.fromkeys(rng.randbytes(8).translate(SIXTEEN) for _ in range(4200)))[:4096]
+    absent = [rng.randbytes(8).translate(SIXTEEN) for _ in range(96)]
+    firsts = [b"[f%d]" % k for k in range(8)]
+    entries = [(t, b"[x]", b"[y]") for t in absent] + [(b"[a]", b"[b]", b"[c]")]
+    entries += [(f, s, b"~t") for f in firsts for s in seconds]
+    write_list(list_path, entries)
+    head = SHOW + b"~t " + b" ".join(firsts) + b" "
+    lines = []
+    for k in range(4000):
+        body = b"".join(rng.sample(seconds, 512))
+        if k % 1000 == 3:
+            # No line holds [x], and ~t stands before every pair.
+            lines.append((head + body + b" [c] [b] [a]", True))
+        else:
+            lines.append((head + body + b" [a] [b] [c]", False))
+    return write_lines(script_path, lines)
+
+
+def early_lookups(list_path, script_path):
+    """(#, $, %) first, then 1,000,000 distinct random 8-byte tokens as entries; a display
+    line of 4,000 bytes that no token begins in, which the plain chain pays the build
+    with; then 3,000,000 lines of four random token words and #$%, which the first entry
+    decides (one in 100,000 ends in #%$ instead). The word shortcut looks up the four
+    words in a table of a million tokens, a miss of the caches each, where the plain
+    chain needs three searches of a short line."""
+    rng = random.Random(89)
+    seen = {}
+    while len(seen) < 1000000:
+        text = letters(rng, 8 * (1000000 - len(seen)) + 800)
+        for at in range(0, len(text), 8):
+            seen.setdefault(text[at:at + 8], None)
+    words = list(seen)[:999999]
+    entries = [(b"#", b"$", b"%")] + [tuple(words[i:i + 3]) for i in range(0, len(words), 3)]
+    write_list(list_path, entries)
+    field = {t: (i // 3, i % 3) for i, t in enumerate(words)}
+    lines = [(SHOW + b"-" * 4000, True)]
+    for k in range(3000000):
+        picked = rng.choices(words, k=4)
+        if k % 100000 == 7:
+            # A token is a whole word (8 bytes, no space), so only the words make entries.
+            spots = [field[t] for t in picked]
+            matched = any(spots[i][0] == spots[j][0] == spots[m][0] and
+                          (spots[i][1], spots[j][1], spots[m][1]) == (0, 1, 2)
+                          for i in range(4) for j in range(i + 1, 4) for m in range(j + 1, 4))
+            lines.append((SHOW + b" ".join(picked) + b" #%$", not matched))
+        else:
+            lines.append((SHOW + b" ".join(picked) + b" #$%", False))
+    return write_lines(script_path, lines)
+
+
+def two_long_groups(list_path, script_path):
+    """400,000 entries (P_g + six digits, [b], [c]), the group g alternating between two
+    random 64-letter prefixes: two groups of 200,000 tokens longer than the automaton's
+    depth. 80 display lines of 4,000 random letters over the same 16 that hold both
+    prefixes, followed by letters, then the entry 2,000 deep (reversed in one line of
+    40): both groups are candidates of every line, while the plain chain decides it
+    after 2,000 searches."""
+    rng = random.Random(97)
+    prefixes = [rng.randbytes(64).translate(SIXTEEN) for _ in range(2)]
+    count, depth = 400000, 2000
+    with open(list_path, "wb") as f:
+        for begin in range(0, count, 50000):
+            f.write(b"".join(prefixes[i % 2] + b"%06d [b] [c]\r\n" % i
+                             for i in range(begin, begin + 50000)))
+    deciding = prefixes[depth % 2] + b"%06d" % depth
+    lines = []
+    for k in range(80):
+        body = rng.randbytes(4000).translate(SIXTEEN)
+        body = body[:1000] + prefixes[0] + body[1000:2500] + prefixes[1] + body[2500:]
+        # No digit is in the body: of the long tokens only the deciding one stands there.
+        if k % 40 == 3:
+            lines.append((SHOW + body + b" " + deciding + b" [c] [b]", True))
+        else:
+            lines.append((SHOW + body + b" " + deciding + b" [b] [c]", False))
+    return write_lines(script_path, lines)
+
+
 # Lists that cost the load itself the most: the automaton's build, and the memory held
 # per token while the list is read and indexed.
 
@@ -811,6 +970,18 @@ CASES = [
          forty_deep(600000, 30, depth=68), plain_wine=6.1),
     Case("forty_deep_long_thirds", "as forty_deep, every third token long, sharing a prefix",
          forty_deep(100000, 40, long_thirds=True), plain_wine=3.1),
+    Case("absent_first_bytes", "37 entries of first bytes no line holds before the deciding "
+         "one; 110,000 lines of 3,500 letters", absent_first_bytes, slow_test=False),
+    Case("scattered_automaton", "120,000 random tokens (finder just under 16 MiB); lines of "
+         "tokens back to back, 34 entries deep", scattered_automaton(120000, 60), slow_test=False),
+    Case("scattered_automaton_600k", "600,000 random tokens; lines of tokens back to back, "
+         "34 entries deep", scattered_automaton(600000, 30), slow_test=False),
+    Case("bisected_pairs", "8 first tokens of 4,096 pairs; 4 KB lines of 512 seconds, 97 "
+         "entries deep", bisected_pairs, slow_test=False),
+    Case("early_lookups", "1,000,000 random 8-byte tokens; 3,000,000 lines of four token "
+         "words the first entry matches", early_lookups, slow_test=False),
+    Case("two_long_groups", "two groups of 200,000 long first tokens; lines 2,000 entries "
+         "deep", two_long_groups, slow_test=False),
     Case("prefix_load", "1,500,000 tokens sharing a 64-byte prefix (110 MB list)",
          prefix_load(1500000)),
     Case("token_memory", "3,000,000 distinct random 4-byte tokens (15 MB list)",
@@ -1029,12 +1200,15 @@ def measure(argv, cwd, out_path, seconds_limit, bytes_limit, env=None):
 
 
 def benchmark(args, wine=None):
-    """run.py --worst: each case once with the tool and once with the reference, and
-    with the .exe under `wine` when given (wine's start-up included)."""
+    """run.py --worst: each case once with the tool and once with the reference, once
+    with the plain chain build when given, and with the .exe under `wine` when given
+    (wine's start-up included)."""
     names = args.cases or [case.name for case in (WORD_CASES if args.strict else CASES)]
     scratch = os.path.join(os.path.abspath(args.scratch), "worst")
     limit = args.worst_memory_mb * MIB
     builds = [("standcheck", args.tool, None), ("reference", args.reference, None)]
+    if getattr(args, "plain_chain", None) and not args.strict:
+        builds.append(("plain chain", args.plain_chain, None))
     if wine:
         builds.append(("standcheck.exe", wine.exe, wine))
     if args.strict:
@@ -1055,10 +1229,10 @@ def benchmark(args, wine=None):
         expected = prepare(case, folder)
         cells, verdicts = [], []
         for label, binary, emulator in builds:
-            program = os.path.join(folder, label)
+            program = os.path.join(folder, label.replace(" ", "_"))
             shutil.copy2(binary, program)
             argv = emulator.argv(program, ["s.txt"]) if emulator else [program, "s.txt"]
-            run = measure(argv, folder, os.path.join(folder, label + ".out"),
+            run = measure(argv, folder, os.path.join(folder, label.replace(" ", "_") + ".out"),
                           args.worst_timeout, limit, emulator.env if emulator else None)
             if run.stopped:
                 cells += [f"({run.stopped})", f"{run.peak / MIB:.0f}"]

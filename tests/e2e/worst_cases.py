@@ -2,8 +2,8 @@
 """Slow: the inputs that cost a matcher the most, each run by the built tool with bounds
 on its wall time and peak memory, its output compared byte for byte.
 
-  worst_cases.py [--table strict] --tool PATH [--reference PATH] [--platform posix|windows]
-                 [--emulator CMD] [NAME ...]
+  worst_cases.py [--table strict] --tool PATH [--reference PATH] [--plain-chain PATH]
+                 [--platform posix|windows] [--emulator CMD] [NAME ...]
   worst_cases.py [--table strict] --list
 
 With --table strict the inputs are those of the check by whole words, run by
@@ -27,6 +27,12 @@ is more (the case table records it: mingw's 32-bit memchr makes the plain chain 
 14 times slower than natively); memory at most three times the list and the longest
 line plus 96 MiB (wine's own share of the process is about 20 MiB). The plain chain's
 .exe stays within these bounds on every case but first_tokens_scale.
+
+With --plain-chain (bench/standcheck_plain_chain, natively: the tool whose finder is
+never built, so that every line is decided by the matcher's own plain chain) the tool is
+also held within 2 times that build's time plus 1 s on the same input: the engine's work
+beside the plain chain must not cost much more time than the plain chain's own, whatever
+kind of work it is. Not for the check by whole words.
 
 A run that passes a bound is stopped there, so a faulty engine costs no more than the
 bound. first_tokens_scale asks that 8 times the entries cost at most 12 times the
@@ -80,7 +86,7 @@ def run_checked(box, argv, expected, limits, who):
     return run
 
 
-def check_case(tool, reference, case):
+def check_case(tool, reference, case, plain_chain=None):
     with Sandbox(tool) as box:
         expected, sizes = case_in(box, case)
         limits = absolute_limits(sizes, case)
@@ -89,10 +95,16 @@ def check_case(tool, reference, case):
             shutil.copy2(reference, program)
             ref = run_checked(box, [program, "s.txt"], expected, REFERENCE_LIMITS, "reference")
             limits = (3 * ref.seconds + 1, 2 * ref.peak + 32 * MIB)
+        if plain_chain:
+            program = os.path.join(box.bin, "standcheck_plain_chain")
+            shutil.copy2(plain_chain, program)
+            chain = run_checked(box, [program, "s.txt"], expected, REFERENCE_LIMITS,
+                                "plain chain")
+            limits = (min(limits[0], 2 * chain.seconds + 1), limits[1])
         run_checked(box, box.command([b"s.txt"]), expected, limits, "standcheck")
 
 
-def check_scaling(tool, reference):
+def check_scaling(tool, reference, plain_chain=None):
     """first_tokens at 20,000 and 160,000 entries: time grows at most linearly."""
     small, large = (worst_inputs.BY_NAME[f"first_tokens_{k}"] for k in ("20k", "160k"))
     with Sandbox(tool) as box:
@@ -106,11 +118,11 @@ def check_scaling(tool, reference):
 
 # first_tokens at 20,000 and 160,000 entries run as one scaling test: the plain chain
 # itself grows quadratically there, so a bound relative to it would hold a faulty engine.
-TESTS = {case.name: (lambda case: lambda tool, ref: check_case(tool, ref, case))(case)
+TESTS = {case.name: (lambda case: lambda tool, ref, chain: check_case(tool, ref, case, chain))(case)
          for case in worst_inputs.CASES
          if case.slow_test and not case.name.startswith("first_tokens")}
 TESTS["first_tokens_scale"] = check_scaling
-WORD_TESTS = {case.name: (lambda case: lambda tool, ref: check_case(tool, ref, case))(case)
+WORD_TESTS = {case.name: (lambda case: lambda tool, ref, _: check_case(tool, ref, case))(case)
               for case in worst_inputs.WORD_CASES}
 
 
@@ -128,10 +140,15 @@ def main(argv):
         at = argv.index("--reference")
         reference = argv[at + 1]
         argv = argv[:at] + argv[at + 2:]
+    plain_chain = None
+    if "--plain-chain" in argv:
+        at = argv.index("--plain-chain")
+        plain_chain = argv[at + 1]
+        argv = argv[:at] + argv[at + 2:]
     tool, names = tool_from_args(argv)
     def run(name):
         print(f"{name}:", flush=True)
-        tests[name](tool, reference)
+        tests[name](tool, reference, plain_chain)
 
     failed = run_each(names or tests, run)
     print(f"{len(names or tests) - failed} passed, {failed} failed")
