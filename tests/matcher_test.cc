@@ -667,6 +667,93 @@ TEST(Matcher, StaysWithinThePlainChainWhereAnEarlyEntryMatches) {
   }
 }
 
+// What the engine did on a line, priced as `prices` says, against what it was charged:
+// every piece of work is paid for, at its price, before or as it is done.
+std::size_t PricedWork(const check::Matcher::Work& before, const check::Matcher::Work& after,
+                       const check::Prices& prices) {
+  auto done = [&](std::size_t check::Matcher::Work::*kind) { return after.*kind - before.*kind; };
+  using W = check::Matcher::Work;
+  return (done(&W::read) + done(&W::marked)) * prices.byte + done(&W::expanded) +
+         done(&W::sorted) + done(&W::queries) * prices.query + done(&W::searched) +
+         done(&W::walked) + done(&W::probes) * prices.probe + done(&W::words) * prices.word;
+}
+
+void ExpectWorkCharged(check::Matcher& matcher, const std::string& line, const PictureList& list,
+                       const std::string& what, std::size_t& lines_with_work) {
+  const check::Matcher::Work before = matcher.WorkDone();
+  ASSERT_EQ(matcher.Matches(line), check::MatchesAnyEntry(line, list)) << what;
+  const std::size_t work = PricedWork(before, matcher.WorkDone(), matcher.prices());
+  EXPECT_GE(matcher.engine_steps(), work) << what << ", line '" << line.substr(0, 80) << "'";
+  lines_with_work += work != 0;
+}
+
+// No work goes uncharged: over random lists and lines and lists that make each kind of
+// work (long tokens in groups, words, walks and bisections of long lists of pairs,
+// searches), under every tuning, what the engine is charged for a line covers what it
+// counts of its work, each kind at its price.
+TEST(Matcher, ChargesEveryPieceOfWorkItDoes) {
+  std::vector<std::pair<PictureList, std::vector<std::string>>> inputs;
+  const std::string prefix(64, 'p');
+  {
+    PictureList groups;  // long first tokens sharing a prefix past every depth
+    for (int i = 0; i < 300; ++i) {
+      groups.push_back({prefix + std::to_string(1000 + i), "[b]", "[c]"});
+    }
+    inputs.push_back({groups, {prefix + "1299[b][c]", prefix + "1150 x [c][b]", prefix}});
+  }
+  {
+    PictureList words;  // lines the word shortcut takes, and lines it passes on
+    for (int i = 0; i < 500; ++i) {
+      const std::string n = std::to_string(i);
+      words.push_back({"mi" + n, "uni" + std::to_string(i % 9), "smile" + std::to_string(i % 4)});
+    }
+    inputs.push_back({words,
+                      {"@chara mi499 uni4 smile3 pos=left", "@chara mi7 uni7 x smile3",
+                       "@chara mi1 mi2 mi3 mi4 mi5 mi6 mi7 mi8 mi9", "mi12uni3smile0"}});
+  }
+  {
+    PictureList pairs;  // a first token with many pairs: walked or bisected by the line
+    std::string seconds;
+    for (int j = 0; j < 2000; ++j) {
+      pairs.push_back({"a", "q" + std::to_string(1000 + j), "c" + std::to_string(j % 3)});
+      if (j % 50 == 0) {
+        seconds += " q" + std::to_string(1000 + j);
+      }
+    }
+    inputs.push_back({pairs, {"a" + seconds + " c9", "a" + seconds + " c2", "c0 a q1999 " +
+                                                                              std::string(3000, 'q')}});
+  }
+  std::mt19937 random(20270103);
+  for (int round = 0; round < 40; ++round) {
+    const std::size_t alphabet = 2 + round % 5;
+    PictureList list(std::uniform_int_distribution<std::size_t>(1, 60)(random));
+    for (StringList& entry : list) {
+      entry = {RandomText(random, alphabet, 3) + "a", RandomText(random, alphabet, 3),
+               RandomText(random, alphabet, 4)};
+    }
+    std::vector<std::string> lines;
+    for (int i = 0; i < 10; ++i) {
+      lines.push_back(RandomText(random, alphabet, 300) + std::to_string(i));
+    }
+    inputs.push_back({list, lines});
+  }
+  std::size_t lines_with_work = 0;
+  for (const auto& [list, lines] : inputs) {
+    for (const check::MatcherTuning& tuning : kTunings) {
+      check::Matcher matcher = MakeMatcher(list, tuning);
+      for (int round = 0; round < 2; ++round) {
+        for (const std::string& line : lines) {
+          // Numbered by round, so that no answer comes from the cache.
+          ExpectWorkCharged(matcher, line + std::to_string(round), list,
+                            "tuning " + std::to_string(&tuning - kTunings.data()),
+                            lines_with_work);
+        }
+      }
+    }
+  }
+  EXPECT_GT(lines_with_work, inputs.size() * kTunings.size());  // the table did work
+}
+
 // A line's decision keeps nothing of the line before it: the steps it takes after many
 // other lines are those it takes in a matcher that has seen no other. Lines with many
 // candidates for every field come between, so that what one leaves behind would cost

@@ -64,13 +64,15 @@ void SortKeys(Key* keys, std::size_t size, Key* buffer) {
 // data: the ids a line brings are a random walk through the lists, which a predictor
 // cannot follow.
 std::uint32_t Bisect(const std::vector<std::uint32_t>& ids, EntryIndex::Range range,
-                     std::uint32_t id) {
+                     std::uint32_t id, std::size_t& probes) {
   if (range.size() == 0) {
     return EntryIndex::kNone;
   }
   const std::uint32_t* base = ids.data() + range.begin;
   std::uint32_t count = range.size();
+  ++probes;  // the last look, at *base
   while (count > 1) {
+    ++probes;
     const std::uint32_t half = count / 2;
     base = base[half] <= id ? base + half : base;
     count -= half;
@@ -207,15 +209,15 @@ std::uint32_t EntryIndex::role_count(Role role) const {
 }
 
 std::uint32_t EntryIndex::FindPair(std::uint32_t first, std::uint32_t second) const {
-  return Bisect(seconds_, Pairs(first), second);
+  return Bisect(seconds_, Pairs(first), second, probes_);
 }
 
 bool EntryIndex::HasThird(std::uint32_t pair, std::uint32_t third) const {
-  return Bisect(thirds_, Thirds(pair), third) != kNone;
+  return Bisect(thirds_, Thirds(pair), third, probes_) != kNone;
 }
 
 std::uint32_t EntryIndex::FindThird(std::uint32_t pair, std::uint32_t third) const {
-  return Bisect(thirds_, Thirds(pair), third);
+  return Bisect(thirds_, Thirds(pair), third, probes_);
 }
 
 std::size_t EntryIndex::memory_bytes() const {

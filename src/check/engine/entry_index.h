@@ -83,6 +83,10 @@ class EntryIndex {
   /// The bytes the index holds.
   std::size_t memory_bytes() const;
 
+  /// The looks at ids that the bisections have taken since the index was built, for
+  /// tests that hold what bisections are charged to what they did.
+  std::size_t probes() const { return probes_; }
+
  private:
   // The second and third token of an entry in one number, which sorts as the pair:
   // the second above the third's bits.
@@ -109,6 +113,7 @@ class EntryIndex {
   std::vector<std::uint32_t> thirds_;
   std::uint32_t role_counts_[3] = {};  // tokens with kFirst, kSecond, kThird
   unsigned third_bits_ = 0;            // the bits of the largest token id
+  mutable std::size_t probes_ = 0;
 };
 
 }  // namespace check

@@ -190,7 +190,16 @@ bool Matcher::DecidePlainly() {
 }
 
 bool Matcher::Matches(std::string_view line) {
-  return cache_.Decided(line, [this](std::string_view text) { return Decide(text); });
+  return cache_.Decided(line, [this](std::string_view text) {
+    const bool answer = Decide(text);
+    // The searches since the last charge are the line's too, though nothing is left to
+    // give the plain chain a turn for.
+    if (finder_) {
+      line_.engine_steps = SaturatingAdd(line_.engine_steps, finder_->search_work() - line_.search_seen);
+      line_.search_seen = finder_->search_work();
+    }
+    return answer;
+  });
 }
 
 std::size_t Matcher::WalkLimit(std::size_t candidates) const {
@@ -222,7 +231,11 @@ bool Matcher::Decide(std::string_view line) {
   }
   if (words_ && line.size() <= WordShortcut::kLongestLine) {
     bool decided = false;
-    if (words_->Accepts(line, [this, &decided] { return decided = Charge(prices_.word); })) {
+    const std::size_t probes = index_.probes();
+    const bool accepted =
+        words_->Accepts(line, [this, &decided] { return decided = Charge(prices_.word); });
+    word_probes_ += index_.probes() - probes;
+    if (accepted) {
       return true;
     }
     if (decided) {
@@ -273,6 +286,7 @@ bool Matcher::SortCandidates() {
     return true;
   }
   SplitCandidates(candidates);
+  sorted_ += candidates.size();
   Line& l = line_;
   if (l.seconds.empty() || l.thirds.empty()) {
     l.answer = false;
@@ -371,6 +385,7 @@ bool Matcher::AnyMember(EntryIndex::Range range, const std::vector<std::uint32_t
       return true;
     }
     for (std::uint32_t place = range.begin; place < range.end; ++place) {
+      ++walked_;
       if (try_one(place, member(place))) {
         return true;
       }
@@ -660,6 +675,23 @@ void Matcher::EachMatchPlainly(std::string_view line, MatchSink& sink) {
       sink.Found(EntryNumber(added));
     }
   }
+}
+
+Matcher::Work Matcher::WorkDone() const {
+  Work work;
+  if (finder_) {
+    const TokenFinder::Work& found = finder_->work();
+    work.read = found.read;
+    work.marked = found.marked;
+    work.expanded = found.expanded;
+    work.queries = found.queries;
+    work.searched = finder_->search_work();
+  }
+  work.sorted = sorted_;
+  work.walked = walked_;
+  work.probes = index_.probes() - word_probes_;
+  work.words = words_ ? words_->looked_up() : 0;
+  return work;
 }
 
 std::uint32_t Matcher::EntryNumber(std::size_t added) const {

@@ -140,6 +140,22 @@ class Matcher final : public LineDecision {
   /// measured when the finder was built (0 until then).
   const Prices& prices() const { return prices_; }
 
+  /// What the engine has done on the lines Matches decided afresh since it was built,
+  /// counted where the work is done, not where it is charged: for tests that hold
+  /// every charge to the work it pays for.
+  struct Work {
+    std::size_t read = 0;        // bytes of lines the finder scanned
+    std::size_t marked = 0;      // tokens' records a scan met first in its line
+    std::size_t expanded = 0;    // tokens of groups of long tokens made candidates
+    std::size_t sorted = 0;      // candidates sorted into seconds and thirds
+    std::size_t queries = 0;     // the finder's queries answered
+    std::size_t searched = 0;    // steps of the finder's searches of lines
+    std::size_t walked = 0;      // places of the index walked
+    std::size_t probes = 0;      // looks of bisections of the index, outside the words
+    std::size_t words = 0;       // words the word shortcut looked up (their bisections in)
+  };
+  Work WorkDone() const;
+
   /// Whether the finder and the word lookup are built: from the start with a build
   /// price of 0, otherwise once the plain chain has spent as much on lines before; never
   /// when building them ran out of memory.
@@ -273,6 +289,10 @@ class Matcher final : public LineDecision {
   // What the engine's work costs in steps, measured by Build.
   Prices prices_;
   Line line_;
+  // The work counted here rather than by the finder, the index or the word shortcut.
+  std::size_t walked_ = 0;
+  std::size_t sorted_ = 0;
+  std::size_t word_probes_ = 0;
 
   // ForEachMatchAmong's scratch: the place of each token among the line's (kNone
   // between calls), the line's distinct tokens, where each one's starts begin in `at`

@@ -56,6 +56,7 @@ void TokenFinder::NextEpoch() {
 // terminal's tokens become candidates.
 void TokenFinder::MarkSeen(std::uint32_t terminal, std::size_t end) {
   for (std::uint32_t i = terminal; i != kNone && terminals_[i].stamp != epoch_;) {
+    ++work_.marked;
     Terminal& t = terminals_[i];
     t.stamp = epoch_;
     t.first = static_cast<std::uint32_t>(end + 1 - t.depth);
@@ -146,7 +147,9 @@ std::size_t TokenFinder::ScanOn(std::size_t budget, std::size_t byte_steps,
     if (at_ == end) {
       break;
     }
+    const std::size_t from = at_;
     at_ = ScanBytes(at_, end);
+    work_.read += at_ - from;
     spent = (at_ - begin) * byte_steps +
             (candidates_.size() + groups_.size() - met_before) * candidate_steps;
   }
@@ -182,6 +185,7 @@ std::size_t TokenFinder::GroupSize(std::size_t group) const {
 
 void TokenFinder::ExpandGroup(std::size_t group) {
   const std::uint32_t t = groups_[group];
+  work_.expanded += terminals_[t + 1].group_begin - terminals_[t].group_begin;
   candidates_.insert(candidates_.end(), group_tokens_.begin() + terminals_[t].group_begin,
                      group_tokens_.begin() + terminals_[t + 1].group_begin);
 }
@@ -241,6 +245,24 @@ std::size_t TokenFinder::ScanBytes(std::size_t from, std::size_t end) {
 }
 
 std::size_t TokenFinder::First(std::uint32_t id) {
+  const std::size_t start = FirstStart(id);
+  work_.queries += start != kPending;
+  return start;
+}
+
+std::size_t TokenFinder::NextAfter(std::uint32_t id, std::size_t position) {
+  const std::size_t start = NextStart(id, position);
+  work_.queries += start != kPending;
+  return start;
+}
+
+std::size_t TokenFinder::AnyStartAfter(std::uint32_t id, std::size_t position) {
+  const std::size_t start = AnyStart(id, position);
+  work_.queries += start != kPending;
+  return start;
+}
+
+std::size_t TokenFinder::FirstStart(std::uint32_t id) {
   if (unscanned_) {
     return Find(id, 0);
   }
@@ -260,7 +282,7 @@ std::size_t TokenFinder::First(std::uint32_t id) {
   return Find(id, terminals_[group].first);
 }
 
-std::size_t TokenFinder::NextAfter(std::uint32_t id, std::size_t position) {
+std::size_t TokenFinder::NextStart(std::uint32_t id, std::size_t position) {
   if (position >= line_.size()) {
     return npos;  // also keeps position + 1 from wrapping
   }
@@ -283,7 +305,7 @@ std::size_t TokenFinder::NextAfter(std::uint32_t id, std::size_t position) {
   return Find(id, std::max<std::size_t>(position + 1, terminal.first));
 }
 
-std::size_t TokenFinder::AnyStartAfter(std::uint32_t id, std::size_t position) {
+std::size_t TokenFinder::AnyStart(std::uint32_t id, std::size_t position) {
   if (position >= line_.size()) {
     return npos;
   }
@@ -297,7 +319,7 @@ std::size_t TokenFinder::AnyStartAfter(std::uint32_t id, std::size_t position) {
   if ((ref & kLong) == 0) {
     return terminals_[ref].stamp == epoch_ && LastStart(ref) > position ? LastStart(ref) : npos;
   }
-  return NextAfter(id, position);
+  return NextStart(id, position);
 }
 
 // The searches the queries make, and what they cost.

@@ -172,6 +172,9 @@ class TokenFinder {
   std::size_t ListTokens(std::size_t budget);
   std::size_t ScanBytes(std::size_t from, std::size_t end);
   void Finish();
+  std::size_t FirstStart(std::uint32_t id);
+  std::size_t NextStart(std::uint32_t id, std::size_t position);
+  std::size_t AnyStart(std::uint32_t id, std::size_t position);
   std::size_t LastStart(std::uint32_t terminal) const {
     return std::size_t{terminals_[terminal].last_stop} - terminals_[terminal].depth;
   }
@@ -238,9 +241,22 @@ class TokenFinder {
   /// The bytes the automaton and the scratch for a line hold.
   std::size_t memory_bytes() const;
 
+  /// What the finder has done since it was built, counted where it is done (for tests
+  /// that hold what the work is charged to what it was): bytes read by scans, terminals
+  /// a scan met for the first time in its line (each a look at a record of its own),
+  /// tokens of groups expanded, and queries answered.
+  struct Work {
+    std::size_t read = 0;
+    std::size_t marked = 0;
+    std::size_t expanded = 0;
+    std::size_t queries = 0;
+  };
+  const Work& work() const { return work_; }
+
  private:
   std::size_t Find(std::uint32_t id, std::size_t from);
   std::size_t search_work_ = 0;
+  Work work_;
   std::size_t search_limit_ = npos;  // search_work_ at which a search stops
   // A search of the line that stopped: for token `id` from `from`, to go on at `at`.
   struct Stopped {

@@ -50,12 +50,17 @@ class WordShortcut {
       if (word.empty() || pay()) {
         return false;
       }
+      ++looked_up_;
       if (words.Take(lookup_.Find(word), index_)) {
         return true;
       }
     }
     return false;
   }
+
+  /// The words looked up since it was built, for tests that hold what the lookups are
+  /// charged to how many there were.
+  std::size_t looked_up() const { return looked_up_; }
 
  private:
   // The last two token words of a line, the older first.
@@ -71,6 +76,7 @@ class WordShortcut {
 
   TokenLookup lookup_;
   const EntryIndex& index_;
+  mutable std::size_t looked_up_ = 0;
 };
 
 }  // namespace check
