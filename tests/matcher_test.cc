@@ -673,9 +673,9 @@ std::size_t PricedWork(const check::Matcher::Work& before, const check::Matcher:
                        const check::Prices& prices) {
   auto done = [&](std::size_t check::Matcher::Work::*kind) { return after.*kind - before.*kind; };
   using W = check::Matcher::Work;
-  return (done(&W::read) + done(&W::marked)) * prices.byte + done(&W::expanded) +
-         done(&W::sorted) + done(&W::queries) * prices.query + done(&W::searched) +
-         done(&W::walked) + done(&W::probes) * prices.probe + done(&W::words) * prices.word;
+  return (done(&W::read) + done(&W::marked)) * prices.byte + done(&W::expanded) + done(&W::sorted) +
+         done(&W::queries) * prices.query + done(&W::searched) + done(&W::walked) +
+         done(&W::probes) * prices.probe + done(&W::words) * prices.word;
 }
 
 void ExpectWorkCharged(check::Matcher& matcher, const std::string& line, const PictureList& list,
@@ -720,8 +720,9 @@ TEST(Matcher, ChargesEveryPieceOfWorkItDoes) {
         seconds += " q" + std::to_string(1000 + j);
       }
     }
-    inputs.push_back({pairs, {"a" + seconds + " c9", "a" + seconds + " c2", "c0 a q1999 " +
-                                                                              std::string(3000, 'q')}});
+    inputs.push_back(
+        {pairs,
+         {"a" + seconds + " c9", "a" + seconds + " c2", "c0 a q1999 " + std::string(3000, 'q')}});
   }
   std::mt19937 random(20270103);
   for (int round = 0; round < 40; ++round) {
@@ -745,8 +746,7 @@ TEST(Matcher, ChargesEveryPieceOfWorkItDoes) {
         for (const std::string& line : lines) {
           // Numbered by round, so that no answer comes from the cache.
           ExpectWorkCharged(matcher, line + std::to_string(round), list,
-                            "tuning " + std::to_string(&tuning - kTunings.data()),
-                            lines_with_work);
+                            "tuning " + std::to_string(&tuning - kTunings.data()), lines_with_work);
         }
       }
     }

@@ -195,7 +195,8 @@ bool Matcher::Matches(std::string_view line) {
     // The searches since the last charge are the line's too, though nothing is left to
     // give the plain chain a turn for.
     if (finder_) {
-      line_.engine_steps = SaturatingAdd(line_.engine_steps, finder_->search_work() - line_.search_seen);
+      line_.engine_steps =
+          SaturatingAdd(line_.engine_steps, finder_->search_work() - line_.search_seen);
       line_.search_seen = finder_->search_work();
     }
     return answer;

@@ -144,15 +144,15 @@ class Matcher final : public LineDecision {
   /// counted where the work is done, not where it is charged: for tests that hold
   /// every charge to the work it pays for.
   struct Work {
-    std::size_t read = 0;        // bytes of lines the finder scanned
-    std::size_t marked = 0;      // tokens' records a scan met first in its line
-    std::size_t expanded = 0;    // tokens of groups of long tokens made candidates
-    std::size_t sorted = 0;      // candidates sorted into seconds and thirds
-    std::size_t queries = 0;     // the finder's queries answered
-    std::size_t searched = 0;    // steps of the finder's searches of lines
-    std::size_t walked = 0;      // places of the index walked
-    std::size_t probes = 0;      // looks of bisections of the index, outside the words
-    std::size_t words = 0;       // words the word shortcut looked up (their bisections in)
+    std::size_t read = 0;      // bytes of lines the finder scanned
+    std::size_t marked = 0;    // tokens' records a scan met first in its line
+    std::size_t expanded = 0;  // tokens of groups of long tokens made candidates
+    std::size_t sorted = 0;    // candidates sorted into seconds and thirds
+    std::size_t queries = 0;   // the finder's queries answered
+    std::size_t searched = 0;  // steps of the finder's searches of lines
+    std::size_t walked = 0;    // places of the index walked
+    std::size_t probes = 0;    // looks of bisections of the index, outside the words
+    std::size_t words = 0;     // words the word shortcut looked up (their bisections in)
   };
   Work WorkDone() const;
 

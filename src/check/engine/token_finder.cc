@@ -2,7 +2,9 @@
 #include "check/engine/token_finder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "check/byte_search.h"
@@ -352,14 +354,50 @@ using byte_search::Block;
 using byte_search::kBlockSize;
 using byte_search::Lanes;
 
-// A search's memchr passes this many bytes for a step: about what a block of sixteen
+// A search's skip passes this many bytes for a step: about what a block of sixteen
 // starts takes where the C library's memchr is quick (a block tested and this many
-// bytes passed cost about the same on a 64-bit build with wide vectors), and far less
-// than it takes where memchr goes a byte at a time, so that the steps never count more
-// than the search's time. It passes at most kSkipSpan bytes a call, so that a search
-// with little left to spend stops soon after.
+// bytes passed cost about the same on a 64-bit build with wide vectors), and less than
+// it takes the tool's own blocks, so that the steps never count more than the search's
+// time. It passes at most kSkipSpan bytes a call, so that a search with little left to
+// spend stops soon after.
 constexpr std::size_t kSkipStep = 256;
 constexpr std::size_t kSkipSpan = 64 * kSkipStep;
+
+// Where `byte` first stands in at[0, size), or null.
+using Skip = const char* (*)(const char* at, unsigned char byte, std::size_t size);
+
+const char* SkipByMemchr(const char* at, unsigned char byte, std::size_t size) {
+  return static_cast<const char*>(std::memchr(at, byte, size));
+}
+
+const char* SkipByBlocks(const char* at, unsigned char byte, std::size_t size) {
+  const std::size_t found = byte_search::Find(std::string_view(at, size), static_cast<char>(byte));
+  return found != std::string_view::npos ? at + found : nullptr;
+}
+
+// The quicker of the C library's memchr, vector-wide on most 64-bit systems, and the
+// tool's own blocks, which the 32-bit Windows C runtime's byte-at-a-time memchr is
+// several times slower than: timed once in a process, on 4 KiB without the byte.
+Skip QuickerSkip() {
+  static const Skip skip = [] {
+    const std::string text(4096, 'a');
+    auto time = [&text](Skip candidate) {
+      auto best = std::chrono::steady_clock::duration::max();
+      for (int run = 0; run < 3; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        std::size_t found = 0;
+        for (int i = 0; i < 64; ++i) {
+          found += candidate(text.data() + i, 'b', text.size() - i) != nullptr;
+        }
+        best = std::min(best, std::chrono::steady_clock::now() - start +
+                                  std::chrono::steady_clock::duration(found));
+      }
+      return best;
+    };
+    return time(SkipByMemchr) <= time(SkipByBlocks) ? SkipByMemchr : SkipByBlocks;
+  }();
+  return skip;
+}
 
 // Whether the 16 bytes at `a` and `b` are alike.
 bool SameBlock(const char* a, const char* b) {
@@ -417,11 +455,12 @@ bool SameBytesCounted(const char* a, const char* b, std::size_t size, std::size_
 
 // Blocks of sixteen starts are tested at once for the token's first and last bytes; only
 // the starts where both stand have the bytes between compared. Where a block holds no
-// first byte at all, the C library's memchr goes on to the next one: the plain way's own
-// search, and on most machines the fastest there is through bytes a token cannot start
-// at. So a search costs a step per block tested, one per memchr call and per kSkipStep
-// bytes it passes, plus one per start where both bytes stand (and per block of the token
-// compared there), never a call per byte where a text is made of the token's first byte.
+// first byte at all, a skip goes on to the next one: the C library's memchr (the plain
+// way's own search, on most machines the fastest there is through bytes a token cannot
+// start at), or the tool's own blocks where those are quicker. So a search costs a step
+// per block tested, one per skip and per kSkipStep bytes it passes, plus one per start
+// where both bytes stand (and per block of the token compared there), never a call per
+// byte where a text is made of the token's first byte.
 std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::size_t& from,
                             std::size_t& work, std::size_t limit) {
   const std::size_t size = text.size();
@@ -437,6 +476,7 @@ std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::
   const auto first = static_cast<unsigned char>(token[0]);
   const auto last = static_cast<unsigned char>(token[n - 1]);
   const std::size_t end = size - n + 1;  // starts lie in [from, end)
+  const Skip skip = QuickerSkip();
   std::size_t at = from;
   while (at + kBlockSize <= end) {
     if (work >= limit && at != from) {  // a block at least, so that asking again goes on
@@ -449,17 +489,16 @@ std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::
     byte_search::Load(data + at, heads);
     const Lanes firsts = heads == first;
     if (!byte_search::Any(firsts)) {
-      // No start in this block: memchr to the next first byte, at most what the search
+      // No start in this block: a skip to the next first byte, at most what the search
       // may still spend (and kSkipSpan) at once.
       at += kBlockSize;
       const std::size_t left = work < limit ? limit - work : 0;
       const std::size_t allowed =
           left >= kSkipSpan / kSkipStep ? kSkipSpan : std::max(left, std::size_t{1}) * kSkipStep;
       const std::size_t span = std::min(end - at, allowed);
-      const void* found = std::memchr(data + at, first, span);
+      const char* const found = skip(data + at, first, span);
       const std::size_t skipped =
-          found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - (data + at))
-                           : span;
+          found != nullptr ? static_cast<std::size_t>(found - (data + at)) : span;
       work += 1 + skipped / kSkipStep;
       at += skipped;
       continue;
