@@ -971,17 +971,17 @@ CASES = [
     Case("forty_deep_long_thirds", "as forty_deep, every third token long, sharing a prefix",
          forty_deep(100000, 40, long_thirds=True), plain_wine=3.1),
     Case("absent_first_bytes", "37 entries of first bytes no line holds before the deciding "
-         "one; 110,000 lines of 3,500 letters", absent_first_bytes, slow_test=False),
+         "one; 110,000 lines of 3,500 letters", absent_first_bytes),
     Case("scattered_automaton", "120,000 random tokens (finder just under 16 MiB); lines of "
-         "tokens back to back, 34 entries deep", scattered_automaton(120000, 60), slow_test=False),
+         "tokens back to back, 34 entries deep", scattered_automaton(120000, 60)),
     Case("scattered_automaton_600k", "600,000 random tokens; lines of tokens back to back, "
-         "34 entries deep", scattered_automaton(600000, 30), slow_test=False),
+         "34 entries deep", scattered_automaton(600000, 30)),
     Case("bisected_pairs", "8 first tokens of 4,096 pairs; 4 KB lines of 512 seconds, 97 "
-         "entries deep", bisected_pairs, slow_test=False),
+         "entries deep", bisected_pairs),
     Case("early_lookups", "1,000,000 random 8-byte tokens; 3,000,000 lines of four token "
          "words the first entry matches", early_lookups, slow_test=False),
     Case("two_long_groups", "two groups of 200,000 long first tokens; lines 2,000 entries "
-         "deep", two_long_groups, slow_test=False),
+         "deep", two_long_groups),
     Case("prefix_load", "1,500,000 tokens sharing a 64-byte prefix (110 MB list)",
          prefix_load(1500000)),
     Case("token_memory", "3,000,000 distinct random 4-byte tokens (15 MB list)",
