@@ -35,14 +35,14 @@ inline void Equal(const char* at, unsigned char value, Lanes& hits) {
 inline bool Any(const Lanes& lanes) {
   if constexpr (sizeof(void*) >= 8) {
     // Two 64-bit words straight from the vector register.
-    using Words = std::uint64_t __attribute__((vector_size(16)));
-    const Words words = reinterpret_cast<Words>(lanes);
+    using Halves = std::uint64_t __attribute__((vector_size(16)));
+    const Halves words = reinterpret_cast<Halves>(lanes);
     return (words[0] | words[1]) != 0;
   }
   // Folded in the vector register down to one 32-bit word: on 32-bit targets a 64-bit
   // word would go through memory.
-  using Words = std::uint32_t __attribute__((vector_size(16)));
-  Words words = reinterpret_cast<Words>(lanes);
+  using Quarters = std::uint32_t __attribute__((vector_size(16)));
+  Quarters words = reinterpret_cast<Quarters>(lanes);
   words |= __builtin_shufflevector(words, words, 2, 3, 0, 1);
   words |= __builtin_shufflevector(words, words, 1, 0, 3, 2);
   return words[0] != 0;

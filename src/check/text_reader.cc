@@ -27,11 +27,11 @@ void AddNeedsALook(const char* at, bs::Lanes& found) {
 // Where the first byte that needs a closer look stands in data[0, size), or `size`.
 // The last byte counts only as a Ctrl-Z: what follows a CR there is not known yet.
 std::size_t FindLoneCarriageReturnOrEnd(const char* data, std::size_t size) {
-  constexpr std::size_t kGroup = 4 * bs::kBlockSize;
+  constexpr std::size_t kWide = 4 * bs::kBlockSize;
   std::size_t at = 0;
   // Four blocks per test: CR LF and LF text have neither byte, so the test almost
   // never holds.
-  for (; at + kGroup < size; at += kGroup) {
+  for (; at + kWide < size; at += kWide) {
     bs::Lanes found{};
     AddNeedsALook(data + at, found);
     AddNeedsALook(data + at + 16, found);

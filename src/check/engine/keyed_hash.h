@@ -31,10 +31,10 @@ namespace sip {
 
 // The two word widths of the family: start values, rounds and output.
 template <typename Word>
-struct Words;
+struct WordOps;
 
 template <>
-struct Words<std::uint64_t> {
+struct WordOps<std::uint64_t> {
   static constexpr std::uint64_t kStart[4] = {0x736f6d6570736575ull, 0x646f72616e646f6dull,
                                               0x6c7967656e657261ull, 0x7465646279746573ull};
   static std::uint64_t Rotate(std::uint64_t x, int bits) { return x << bits | x >> (64 - bits); }
@@ -60,7 +60,7 @@ struct Words<std::uint64_t> {
 };
 
 template <>
-struct Words<std::uint32_t> {
+struct WordOps<std::uint32_t> {
   static constexpr std::uint32_t kStart[4] = {0, 0, 0x6c796765u, 0x74656462u};
   static std::uint32_t Rotate(std::uint32_t x, int bits) { return x << bits | x >> (32 - bits); }
   static void Round(std::uint32_t& v0, std::uint32_t& v1, std::uint32_t& v2, std::uint32_t& v3) {
@@ -126,7 +126,7 @@ Word LastBlock(std::string_view bytes) {
 /// SipHash with its 64-bit result, 32-bit gives HalfSipHash with its 32-bit result.
 template <int kCompression, int kFinalization, typename Word>
 Word Hash(std::string_view bytes, Word k0, Word k1) {
-  using W = Words<Word>;
+  using W = WordOps<Word>;
   Word v0 = W::kStart[0] ^ k0;
   Word v1 = W::kStart[1] ^ k1;
   Word v2 = W::kStart[2] ^ k0;

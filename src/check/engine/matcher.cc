@@ -38,19 +38,19 @@ void Matcher::Builder::Add(const StringList& entry) {
 }
 
 void Matcher::Builder::Add(const std::string_view* tokens, std::size_t count) {
-  for (std::size_t begin = 0; begin < count; begin += kGroup) {
-    AddGroup(tokens + 3 * begin, std::min(kGroup, count - begin));
+  for (std::size_t begin = 0; begin < count; begin += kBatch) {
+    AddBatch(tokens + 3 * begin, std::min(kBatch, count - begin));
   }
 }
 
 // A list keeps a character's entries together, so a field often holds the token it
 // held in the entry before: that one needs no lookup. The others are looked up at once,
 // so that the table's slots for them come from memory together.
-void Matcher::Builder::AddGroup(const std::string_view* tokens, std::size_t count) {
+void Matcher::Builder::AddBatch(const std::string_view* tokens, std::size_t count) {
   constexpr std::uint32_t kSame = 0xFFFFFFFFu;
   // The scratch of the lookups is the builder's, so that no call clears it; an entry's
   // ids are kept apart, each written and read as itself.
-  std::uint32_t from[3 * kGroup];  // the place in fresh_, or kSame
+  std::uint32_t from[3 * kBatch];  // the place in fresh_, or kSame
   std::uint32_t fresh_count = 0;
   for (std::size_t i = 0; i < 3 * count; ++i) {
     if (SameAsBefore(tokens, i)) {
@@ -130,7 +130,7 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
       word_shortcut_(tuning.word_shortcut),
       cache_(tuning.cache_slots),
       walk_ratio_(tuning.walk_ratio),
-      plain_(std::move(builder.entries_)),
+      list_order_(std::move(builder.entries_)),
       slack_(tuning.plain_slack),
       build_price_(tuning.build_price != MatcherTuning::kBuildCost ? tuning.build_price
                                                                    : BuildPrice(*tokens_)) {
@@ -138,7 +138,7 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
   // Each candidate comes once per line, so these never grow.
   line_.seconds.reserve(index_.role_count(EntryIndex::kSecond));
   line_.thirds.reserve(index_.role_count(EntryIndex::kThird));
-  plain_.shrink_to_fit();
+  list_order_.shrink_to_fit();
   if (build_price_ == 0) {
     Build();
   }
@@ -175,7 +175,7 @@ bool Matcher::Build() {
 // stopped. So a list whose lines the plain chain decides cheaply (a large list, a short
 // script) never pays for them, and any other pays for them at most what the plain chain
 // spent before. True when the line is decided (answer holds the verdict).
-bool Matcher::DecidePlainly() {
+bool Matcher::DecidePlainlyUntilBuilt() {
   constexpr std::size_t kToTheEnd = std::numeric_limits<std::size_t>::max();
   if (plain_only_) {
     return RunPlainChain(kToTheEnd);
@@ -227,14 +227,14 @@ void Matcher::Reset(std::string_view line) {
 // matches is decided by the plain chain before the scan reads much of it.
 bool Matcher::Decide(std::string_view line) {
   Reset(line);
-  if (!finder_ && DecidePlainly()) {
+  if (!finder_ && DecidePlainlyUntilBuilt()) {
     return line_.answer;
   }
   if (words_ && line.size() <= WordShortcut::kLongestLine) {
     bool decided = false;
     const std::size_t probes = index_.probes();
     const bool accepted =
-        words_->Accepts(line, [this, &decided] { return decided = Charge(prices_.word); });
+        words_->Accepts(line, [this, &decided] { return decided = ChargeOrDecide(prices_.word); });
     word_probes_ += index_.probes() - probes;
     if (accepted) {
       return true;
@@ -262,7 +262,7 @@ bool Matcher::ScanLine() {
     const std::size_t part = std::min(
         kScanPart,
         SaturatingAdd(SaturatingMultiply(finder_->unread(), prices_.byte), kPartCandidates));
-    if (Charge(part)) {
+    if (ChargeOrDecide(part)) {
       return true;
     }
     // What the part did not spend goes back; a byte's candidates may go a little over.
@@ -271,7 +271,7 @@ bool Matcher::ScanLine() {
     line_.engine_steps = line_.engine_steps - part + spent;
   }
   for (std::size_t g = 0; g < finder_->groups(); ++g) {
-    if (Charge(finder_->GroupSize(g))) {
+    if (ChargeOrDecide(finder_->GroupSize(g))) {
       return true;
     }
     finder_->ExpandGroup(g);
@@ -283,7 +283,7 @@ bool Matcher::ScanLine() {
 // the plain chain, or because no entry can match.
 bool Matcher::SortCandidates() {
   const std::vector<std::uint32_t>& candidates = finder_->candidates();
-  if (Charge(candidates.size())) {
+  if (ChargeOrDecide(candidates.size())) {
     return true;
   }
   SplitCandidates(candidates);
@@ -302,7 +302,7 @@ bool Matcher::SortCandidates() {
 // and then `steps` about to be taken to the engine's count; when that passes its limit
 // the plain chain is first given as many. True when the line is decided (answer holds
 // the verdict); the steps are then never taken.
-bool Matcher::Charge(std::size_t steps) {
+bool Matcher::ChargeOrDecide(std::size_t steps) {
   Line& l = line_;
   const std::size_t searched = finder_ ? finder_->search_work() : 0;
   l.engine_steps = SaturatingAdd(l.engine_steps, searched - l.search_seen);
@@ -330,7 +330,7 @@ bool Matcher::Ask(Query query, std::size_t& answer) {
     if (answer != TokenFinder::kPending) {
       return false;
     }
-    if (Charge(0)) {
+    if (ChargeOrDecide(0)) {
       return true;
     }
   }
@@ -343,14 +343,14 @@ bool Matcher::RunPlainChain(std::size_t until) {
   Line& l = line_;
   const TokenTable& tokens = *tokens_;
   const std::string_view line = l.text;
-  const std::size_t count = plain_.size();
+  const std::size_t count = list_order_.size();
   std::size_t steps = l.plain_steps;
   std::size_t next = l.plain_next;
   bool matched = false;
   // A search counts its own first step; the rest of what starting one costs is added.
   const std::size_t call = prices_.call - 1;
   while (!matched && steps < until && next < count) {
-    const EntryIndex::EntryIds& entry = plain_[next++];
+    const EntryIndex::EntryIds& entry = list_order_[next++];
     steps += call;
     const std::size_t p = FindToken(line, tokens[entry.first], 0, steps);
     if (p == std::string_view::npos) {
@@ -382,7 +382,7 @@ template <typename Member, typename Lookup, typename Try>
 bool Matcher::AnyMember(EntryIndex::Range range, const std::vector<std::uint32_t>& candidates,
                         std::size_t walk_limit, Member member, Lookup lookup, Try try_one) {
   if (range.size() <= walk_limit) {
-    if (Charge(range.size())) {
+    if (ChargeOrDecide(range.size())) {
       return true;
     }
     for (std::uint32_t place = range.begin; place < range.end; ++place) {
@@ -393,7 +393,8 @@ bool Matcher::AnyMember(EntryIndex::Range range, const std::vector<std::uint32_t
     }
     return false;
   }
-  if (Charge(SaturatingMultiply(candidates.size(), BisectionSteps(prices_, range.size())))) {
+  if (ChargeOrDecide(
+          SaturatingMultiply(candidates.size(), BisectionSteps(prices_, range.size())))) {
     return true;
   }
   for (std::uint32_t token : candidates) {
@@ -409,7 +410,7 @@ bool Matcher::AnyMember(EntryIndex::Range range, const std::vector<std::uint32_t
 // str2 and str3. True when the line is decided.
 bool Matcher::MatchesFirst(std::uint32_t first) {
   std::size_t p = 0;
-  if (Charge(prices_.query) || Ask([this, first] { return finder_->First(first); }, p)) {
+  if (ChargeOrDecide(prices_.query) || Ask([this, first] { return finder_->First(first); }, p)) {
     return true;
   }
   if (p == TokenFinder::npos) {
@@ -425,7 +426,7 @@ bool Matcher::MatchesFirst(std::uint32_t first) {
 // Likewise the first start of str2 after p; str3 then only needs some start after it.
 bool Matcher::MatchesPair(std::uint32_t pair, std::uint32_t second, std::size_t first_start) {
   std::size_t q = 0;
-  if (Charge(prices_.query) ||
+  if (ChargeOrDecide(prices_.query) ||
       Ask([this, second, first_start] { return finder_->NextAfter(second, first_start); }, q)) {
     return true;
   }
@@ -440,9 +441,9 @@ bool Matcher::MatchesPair(std::uint32_t pair, std::uint32_t second, std::size_t 
       },
       [this, q](std::uint32_t, std::uint32_t third) {
         std::size_t start = 0;
-        if (Charge(prices_.query) ||
+        if (ChargeOrDecide(prices_.query) ||
             Ask([this, third, q] { return finder_->AnyStartAfter(third, q); }, start) ||
-            Charge(0)) {
+            ChargeOrDecide(0)) {
           return true;
         }
         line_.answer = start != TokenFinder::npos;
@@ -663,8 +664,8 @@ void Matcher::EachMatchOfPair(std::uint32_t pair, std::uint32_t second, std::siz
 // Every entry in list order, as the plain chain tries it.
 void Matcher::EachMatchPlainly(std::string_view line, MatchSink& sink) {
   const TokenTable& tokens = *tokens_;
-  for (std::size_t added = 0; added < plain_.size(); ++added) {
-    const EntryIndex::EntryIds& entry = plain_[added];
+  for (std::size_t added = 0; added < list_order_.size(); ++added) {
+    const EntryIndex::EntryIds& entry = list_order_[added];
     std::size_t steps = 0;
     const std::size_t p = FindToken(line, tokens[entry.first], 0, steps);
     if (p == std::string_view::npos) {
@@ -696,7 +697,7 @@ Matcher::Work Matcher::WorkDone() const {
 }
 
 std::uint32_t Matcher::EntryNumber(std::size_t added) const {
-  const EntryIndex::EntryIds& entry = plain_[added];
+  const EntryIndex::EntryIds& entry = list_order_[added];
   return index_.FindThird(index_.FindPair(entry.first, entry.second), entry.third);
 }
 

@@ -102,16 +102,16 @@ class Matcher final : public LineDecision {
    private:
     friend class Matcher;
     friend class WordMatcher;  // builds from the same tokens and entries
-    static constexpr std::size_t kGroup = 8;
-    void AddGroup(const std::string_view* tokens, std::size_t count);
+    static constexpr std::size_t kBatch = 8;
+    void AddBatch(const std::string_view* tokens, std::size_t count);
     bool SameAsBefore(const std::string_view* tokens, std::size_t i) const;
     // The tokens, compacted, for the matcher to keep; the builder is left without them.
     std::unique_ptr<const TokenTable> TakeTokens();
 
     TokenTable tokens_;
     EntryBuffer entries_;
-    std::array<std::string_view, 3 * kGroup> fresh_;  // a group's tokens to look up
-    std::array<std::uint32_t, 3 * kGroup> fresh_ids_;
+    std::array<std::string_view, 3 * kBatch> fresh_;  // a group's tokens to look up
+    std::array<std::uint32_t, 3 * kBatch> fresh_ids_;
   };
 
   explicit Matcher(Builder&& builder, const MatcherTuning& tuning = MatcherTuning());
@@ -239,12 +239,12 @@ class Matcher final : public LineDecision {
   };
 
   bool Build();
-  bool DecidePlainly();
+  bool DecidePlainlyUntilBuilt();
   void Reset(std::string_view line);
   bool Decide(std::string_view line);
   bool ScanLine();
   bool SortCandidates();
-  bool Charge(std::size_t steps);
+  bool ChargeOrDecide(std::size_t steps);
   template <typename Query>
   bool Ask(Query query, std::size_t& answer);
   bool RunPlainChain(std::size_t until);
@@ -269,7 +269,7 @@ class Matcher final : public LineDecision {
   // On the heap, so that the finder's reference to it survives a move of the matcher.
   std::unique_ptr<const TokenTable> tokens_;
   EntryIndex index_;
-  // Built once the plain chain has spent what they cost (see DecidePlainly).
+  // Built once the plain chain has spent what they cost (see DecidePlainlyUntilBuilt).
   FinderTuning finder_tuning_;
   Prices given_prices_;  // those not 0 are not measured
   bool word_shortcut_;
@@ -279,7 +279,7 @@ class Matcher final : public LineDecision {
   std::uint32_t walk_ratio_;
 
   // The entries in list order, for the plain chain.
-  EntryBuffer plain_;
+  EntryBuffer list_order_;
   std::size_t slack_;
   // What building the finder costs, and what the plain chain has spent on lines before.
   std::size_t build_price_;

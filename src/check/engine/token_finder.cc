@@ -57,13 +57,13 @@ void TokenFinder::NextEpoch() {
 // end when it was first seen. So the walk stops at the first one seen before. A seen
 // terminal's tokens become candidates.
 void TokenFinder::MarkSeen(std::uint32_t terminal, std::size_t end) {
-  for (std::uint32_t i = terminal; i != kNone && terminals_[i].stamp != epoch_;) {
+  for (std::uint32_t i = terminal; i != kUnset && terminals_[i].stamp != epoch_;) {
     ++work_.marked;
     Terminal& t = terminals_[i];
     t.stamp = epoch_;
     t.first = static_cast<std::uint32_t>(end + 1 - t.depth);
     t.last_stop = 0;
-    if (t.token != kNone) {
+    if (t.token != kUnset) {
       candidates_.push_back(t.token);
     }
     if (t.group_begin != terminals_[i + 1].group_begin) {
@@ -78,13 +78,13 @@ void TokenFinder::MoveToFront(std::uint32_t terminal) {
   Terminal& t = terminals_[terminal];
   if (t.last_stop != 0) {  // in the list, and not at its head
     terminals_[t.newer].older = t.older;
-    if (t.older != kNone) {
+    if (t.older != kUnset) {
       terminals_[t.older].newer = t.newer;
     }
   }
   t.older = head_;
-  t.newer = kNone;
-  if (head_ != kNone) {
+  t.newer = kUnset;
+  if (head_ != kUnset) {
     terminals_[head_].newer = terminal;
   }
   head_ = terminal;
@@ -95,9 +95,9 @@ void TokenFinder::MoveToFront(std::uint32_t terminal) {
 // that already holds a later end, whose chain above holds later ends too: every
 // terminal is raised at most once.
 void TokenFinder::PropagateLastStops() {
-  for (std::uint32_t t = head_; t != kNone; t = terminals_[t].older) {
+  for (std::uint32_t t = head_; t != kUnset; t = terminals_[t].older) {
     const std::uint32_t stop = terminals_[t].last_stop;
-    for (std::uint32_t up = terminals_[t].link; up != kNone && terminals_[up].last_stop < stop;
+    for (std::uint32_t up = terminals_[t].link; up != kUnset && terminals_[up].last_stop < stop;
          up = terminals_[up].link) {
       terminals_[up].last_stop = stop;
     }
@@ -118,7 +118,7 @@ void TokenFinder::Start(std::string_view line) {
   line_ = line;
   candidates_.clear();
   groups_.clear();
-  head_ = kNone;
+  head_ = kUnset;
   at_ = 0;
   code_ = Code(0);
   stopped_ = Stopped{};
@@ -174,7 +174,7 @@ std::size_t TokenFinder::ListTokens(std::size_t budget) {
 
 void TokenFinder::Finish() {
   PropagateLastStops();
-  if (empty_id_ != kNone) {
+  if (empty_id_ != kUnset) {
     candidates_.push_back(empty_id_);
   }
   at_ = npos;
@@ -222,7 +222,7 @@ std::size_t TokenFinder::ScanBytes(std::size_t from, std::size_t end) {
     } else {
       code = StepCode(code - sparse_bias, bytes[i]);
       t = code < dense_limit ? dense[code + classes] : output[code - sparse_bias];
-      if (t == kNone) {
+      if (t == kUnset) {
         ++i;
         continue;
       }

@@ -149,7 +149,7 @@ class TokenFinder {
   }
 
  private:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kUnset = 0xFFFFFFFFu;
   static constexpr std::uint32_t kLong = 0x80000000u;       // token_ref_: a slot of group_tokens_
   static constexpr std::uint32_t kHasOutput = 0x80000000u;  // in dense_
 
@@ -193,8 +193,8 @@ class TokenFinder {
   // what one line found of it; all in one place, as the scan touches them together.
   struct Terminal {
     std::uint32_t depth;
-    std::uint32_t link;         // the next terminal on the failure chain, or kNone
-    std::uint32_t token;        // the short token ending here, or kNone
+    std::uint32_t link;         // the next terminal on the failure chain, or kUnset
+    std::uint32_t token;        // the short token ending here, or kUnset
     std::uint32_t group_begin;  // long tokens: group_tokens_[group_begin, the next one's)
     // Of the line, valid when stamp is epoch_:
     std::uint32_t stamp;
@@ -206,7 +206,7 @@ class TokenFinder {
   std::vector<State> states_;              // and one past the last, for its child_begin
   std::vector<unsigned char> child_byte_;  // the byte on the edge into each state
   std::vector<std::uint32_t> output_;      // the nearest terminal on the failure chain, self
-                                           // first, or kNone
+                                           // first, or kUnset
   // States below dense_count_ (all of the shallowest depths) step by one lookup.
   std::uint32_t dense_count_ = 0;
   std::uint32_t classes_ = 1;                    // byte classes; 0 holds bytes on no edge
@@ -221,14 +221,14 @@ class TokenFinder {
   std::vector<std::uint32_t> group_tokens_;
   std::vector<std::uint32_t> slot_group_;  // slot of group_tokens_ -> its terminal
   std::vector<std::uint32_t> token_ref_;   // token -> terminal, or kLong | slot
-  std::uint32_t empty_id_ = kNone;
+  std::uint32_t empty_id_ = kUnset;
 
   // Of the line:
   std::size_t max_scanned_line_;
   bool unscanned_ = false;  // the line was too long to scan: every query is a search
   std::uint32_t epoch_;
   std::uint32_t last_epoch_;
-  std::uint32_t head_ = kNone;         // the deepest outputs met, newest last end first
+  std::uint32_t head_ = kUnset;        // the deepest outputs met, newest last end first
   std::size_t at_ = npos;              // the next byte to read, npos once the line is read
   std::uint32_t code_ = 0;             // the automaton's code after the bytes read
   std::vector<std::uint32_t> groups_;  // the terminals of the groups met

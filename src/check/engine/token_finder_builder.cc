@@ -141,7 +141,7 @@ class TokenFinder::Builder {
   std::vector<std::uint32_t> order_;   // the non-empty tokens, by run
   std::vector<unsigned char> key_;     // by place in order_: the byte the level sorts by
   std::vector<std::uint32_t> buffer_;  // room to sort the longest run
-  std::vector<std::uint32_t> ended_;   // the token ending at each state, or kNone
+  std::vector<std::uint32_t> ended_;   // the token ending at each state, or kUnset
   std::size_t ended_count_ = 0;        // the states above the level where a token ends
   std::vector<std::uint32_t> level_begin_{0};
 };
@@ -172,7 +172,7 @@ void TokenFinder::Builder::BuildTrie() {
   level_.push_back({0, static_cast<std::uint32_t>(order_.size()), 0});
   f_.child_byte_.push_back(0);
   f_.states_.push_back({0, 0});
-  ended_.push_back(kNone);
+  ended_.push_back(kUnset);
   for (std::size_t depth = 0;; ++depth) {
     level_begin_.push_back(StateCount());
     const std::size_t children = SplitLevel(depth);
@@ -199,7 +199,7 @@ std::size_t TokenFinder::Builder::SplitLevel(std::size_t depth) {
   std::size_t children = 0;
   for (std::uint32_t k = 0; k < level_.size(); ++k) {
     children += SplitRun(k, depth, deeper);
-    ended_count_ += ended_[level_first_ + k] != kNone;
+    ended_count_ += ended_[level_first_ + k] != kUnset;
   }
   // Were the next level the last, each of its states would be a terminal too.
   const std::size_t cost = StateCount() + children + kTerminalCost * (ended_count_ + children);
@@ -219,7 +219,7 @@ std::size_t TokenFinder::Builder::SplitRun(std::uint32_t k, std::size_t depth, b
     return 1;
   }
   const std::uint32_t state = level_first_ + k;
-  std::uint32_t ended = kNone;  // tokens are distinct: at most one ends here
+  std::uint32_t ended = kUnset;  // tokens are distinct: at most one ends here
   for (std::uint32_t i = run.begin; i < run.end; ++i) {
     // The tokens lie in the table's order, not the level's: the bytes of one some
     // places on are asked for now, so that the look at each does not wait for memory.
@@ -241,7 +241,7 @@ std::size_t TokenFinder::Builder::SplitRun(std::uint32_t k, std::size_t depth, b
     }
   }
   std::uint32_t begin = run.begin;
-  if (ended != kNone) {
+  if (ended != kUnset) {
     ended_[state] = order_[ended];
     std::swap(order_[ended], order_[begin]);
     key_[ended] = key_[begin];
@@ -335,7 +335,7 @@ void TokenFinder::Builder::AddChildren(std::size_t depth, std::size_t children) 
       f_.child_byte_.push_back(ByteAt(Token(order_[run.begin]), depth));
       next_.push_back({run.begin, run.end, run.shared - 1});
     } else {
-      const std::uint32_t begin = run.begin + (ended_[level_first_ + k] != kNone);
+      const std::uint32_t begin = run.begin + (ended_[level_first_ + k] != kUnset);
       for (std::uint32_t i = begin; i < run.end;) {
         std::uint32_t j = i + 1;
         while (j < run.end && key_[j] == key_[i]) {
@@ -348,7 +348,7 @@ void TokenFinder::Builder::AddChildren(std::size_t depth, std::size_t children) 
     }
   }
   f_.states_.resize(f_.child_byte_.size(), {0, 0});
-  ended_.resize(f_.child_byte_.size(), kNone);
+  ended_.resize(f_.child_byte_.size(), kUnset);
   level_first_ += static_cast<std::uint32_t>(level_.size());
   level_.swap(next_);
 }
@@ -361,13 +361,13 @@ void TokenFinder::Builder::NumberTerminals() {
   // group_tokens_.
   std::size_t terminals = 0;
   for (std::uint32_t s = 0; s < level_first_; ++s) {
-    terminals += ended_[s] != kNone;
+    terminals += ended_[s] != kUnset;
   }
   std::uint32_t grouped = 0;
   for (std::uint32_t k = 0; k < level_.size(); ++k) {
     const Span& run = level_[k];
-    const std::uint32_t begin = run.begin + (ended_[level_first_ + k] != kNone);
-    terminals += ended_[level_first_ + k] != kNone || begin != run.end;
+    const std::uint32_t begin = run.begin + (ended_[level_first_ + k] != kUnset);
+    terminals += ended_[level_first_ + k] != kUnset || begin != run.end;
     const std::uint32_t size = run.end - begin;
     std::copy(order_.begin() + begin, order_.begin() + run.end, order_.begin() + grouped);
     level_[k] = {grouped, grouped + size, 0};
@@ -378,23 +378,23 @@ void TokenFinder::Builder::NumberTerminals() {
   f_.group_tokens_.swap(order_);
   f_.terminals_.reserve(terminals + 1);
   f_.slot_group_.resize(grouped);
-  f_.token_ref_.assign(tokens_.size(), kNone);
-  f_.output_.assign(states, kNone);
+  f_.token_ref_.assign(tokens_.size(), kUnset);
+  f_.output_.assign(states, kUnset);
   std::uint32_t depth = 0;
   for (std::uint32_t s = 0; s < states; ++s) {
     while (s >= level_begin_[depth + 1]) {
       ++depth;
     }
     const Span* group = s >= level_first_ ? &level_[s - level_first_] : nullptr;
-    if (ended_[s] == kNone && (group == nullptr || group->begin == group->end)) {
+    if (ended_[s] == kUnset && (group == nullptr || group->begin == group->end)) {
       continue;
     }
     const auto terminal = static_cast<std::uint32_t>(f_.terminals_.size());
     f_.output_[s] = terminal;
     // Groups are on the last level only: the terminals above it have none.
     const std::uint32_t group_begin = group != nullptr ? group->begin : 0;
-    f_.terminals_.push_back({depth, kNone, ended_[s], group_begin, 0, kNone, kNone, 0, 0});
-    if (ended_[s] != kNone) {
+    f_.terminals_.push_back({depth, kUnset, ended_[s], group_begin, 0, kUnset, kUnset, 0, 0});
+    if (ended_[s] != kUnset) {
       f_.token_ref_[ended_[s]] = terminal;
     }
     if (group != nullptr) {
@@ -405,7 +405,7 @@ void TokenFinder::Builder::NumberTerminals() {
     }
   }
   f_.terminals_.push_back(
-      {0, kNone, kNone, grouped, 0, kNone, kNone, 0, 0});  // ends the last group
+      {0, kUnset, kUnset, grouped, 0, kUnset, kUnset, 0, 0});  // ends the last group
   Free(ended_);
   Free(level_);
 }
@@ -441,7 +441,7 @@ void TokenFinder::Builder::LinkFailures() {
       const std::uint32_t fail =
           s == 0 ? 0 : f_.StateOf(f_.StepCode(states[s].fail, f_.child_byte_[c]));
       states[c].fail = fail;
-      if (output[c] != kNone) {
+      if (output[c] != kUnset) {
         f_.terminals_[output[c]].link = output[fail];
       } else {
         output[c] = output[fail];
@@ -463,7 +463,7 @@ void TokenFinder::Builder::BuildRow(std::uint32_t state) {
   for (std::uint32_t c = f_.states_[state].child_begin; c < f_.states_[state + 1].child_begin;
        ++c) {
     const std::uint32_t code = f_.Code(c);
-    row[f_.byte_class_[f_.child_byte_[c]]] = f_.output_[c] == kNone ? code : code | kHasOutput;
+    row[f_.byte_class_[f_.child_byte_[c]]] = f_.output_[c] == kUnset ? code : code | kHasOutput;
   }
   row[f_.classes_] = f_.output_[state];
 }

@@ -142,12 +142,12 @@ std::uint32_t TokenTable::Intern(std::string_view token) {
 }
 
 void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::uint32_t* ids) {
-  for (std::size_t begin = 0; begin < count; begin += kGroup) {
-    const std::size_t n = std::min(kGroup, count - begin);
+  for (std::size_t begin = 0; begin < count; begin += kBatch) {
+    const std::size_t n = std::min(kBatch, count - begin);
     Reserve(n);
     // All hashes first and their slots asked for, so that the slots of a large table
     // come from memory together rather than one after another.
-    std::uint32_t hashes[kGroup];
+    std::uint32_t hashes[kBatch];
     const bool keyed = keyed_;
     for (std::size_t i = 0; i < n; ++i) {
       hashes[i] = Hash(tokens[begin + i]);
@@ -207,10 +207,10 @@ bool TokenLookup::Fill() {
   const std::uint32_t count = tokens_.size();
   // A group's hashes first and their slots asked for, so that the slots of a large
   // lookup come from memory together rather than one after another.
-  constexpr std::uint32_t kGroup = 16;
-  std::uint32_t hashes[kGroup];
-  for (std::uint32_t begin = 0; begin < count; begin += kGroup) {
-    const std::uint32_t n = std::min(kGroup, count - begin);
+  constexpr std::uint32_t kBatch = 16;
+  std::uint32_t hashes[kBatch];
+  for (std::uint32_t begin = 0; begin < count; begin += kBatch) {
+    const std::uint32_t n = std::min(kBatch, count - begin);
     for (std::uint32_t k = 0; k < n; ++k) {
       hashes[k] = Hash(tokens_[begin + k]);
       __builtin_prefetch(&slots_[Home(hashes[k])]);

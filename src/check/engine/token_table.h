@@ -142,7 +142,7 @@ class TokenTable {
   };
   static constexpr std::uint32_t kFree = 0;
   // Tokens whose lookups overlap.
-  static constexpr std::size_t kGroup = 8;
+  static constexpr std::size_t kBatch = 8;
   void Reserve(std::size_t more);
   std::uint32_t Hash(std::string_view token) const;
   std::uint32_t Insert(std::string_view token, std::uint32_t hash);

@@ -21,12 +21,12 @@ std::string_view WordShortcut::NextWord(std::string_view line, std::size_t& i) {
   return line.substr(start, i - start);
 }
 
-bool WordShortcut::Words::Take(std::uint32_t word, const EntryIndex& index) {
-  constexpr std::uint32_t kNone = TokenTable::kNotFound;
-  if (word == kNone) {
+bool WordShortcut::LastTwo::Take(std::uint32_t word, const EntryIndex& index) {
+  constexpr std::uint32_t kNoToken = TokenTable::kNotFound;
+  if (word == kNoToken) {
     return false;  // a word that is no token is passed over
   }
-  if (before_last != kNone && (index.roles(before_last) & EntryIndex::kFirst) &&
+  if (before_last != kNoToken && (index.roles(before_last) & EntryIndex::kFirst) &&
       (index.roles(last) & EntryIndex::kSecond) && (index.roles(word) & EntryIndex::kThird)) {
     const std::uint32_t pair = index.FindPair(before_last, last);
     if (pair != EntryIndex::kNone && index.HasThird(pair, word)) {

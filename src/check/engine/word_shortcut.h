@@ -43,7 +43,7 @@ class WordShortcut {
     if (line.size() > kLongestLine) {
       return false;
     }
-    Words words;
+    LastTwo words;
     std::size_t i = 0;
     for (int n = 0; n < kMostWords; ++n) {
       const std::string_view word = NextWord(line, i);
@@ -64,7 +64,7 @@ class WordShortcut {
 
  private:
   // The last two token words of a line, the older first.
-  struct Words {
+  struct LastTwo {
     std::uint32_t before_last = TokenTable::kNotFound;
     std::uint32_t last = TokenTable::kNotFound;
     /// Takes the next word (its token, or kNotFound); true when it ends an entry.
