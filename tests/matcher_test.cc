@@ -537,26 +537,15 @@ TEST(Matcher, DecidesLinesAtAndOverTheCacheLimit) {
 
 namespace {
 
-// The steps the plain chain takes alone to decide `line`: entries in list order, three
-// searches each, as FindToken counts them, and each search started counted at `call`
-// steps (its first one included).
-std::size_t PlainChainAlone(std::string_view line, const PictureList& list, std::size_t call = 1) {
-  std::size_t steps = 0;
-  auto find = [&](std::string_view token, std::size_t from) {
-    steps += call - 1;
-    return check::FindToken(line, token, from, steps);
-  };
-  for (const StringList& entry : list) {
-    const std::size_t p = find(entry.str1, 0);
-    if (p == std::string_view::npos) {
-      continue;
-    }
-    const std::size_t q = find(entry.str2, p + 1);
-    if (q != std::string_view::npos && find(entry.str3, q + 1) != std::string_view::npos) {
-      break;
-    }
-  }
-  return steps;
+// The steps the matcher's plain chain takes alone to decide `line`: the same matcher,
+// the finder never built.
+std::size_t PlainChainAlone(const std::string& line, const PictureList& list,
+                            check::MatcherTuning tuning) {
+  tuning.build_price = std::numeric_limits<std::size_t>::max() - 1;
+  check::Matcher alone = MakeMatcher(list, tuning);
+  EXPECT_EQ(alone.Matches(line), check::MatchesAnyEntry(line, list));
+  EXPECT_FALSE(alone.built());
+  return alone.plain_steps();
 }
 
 // What the engine may be ahead of the plain chain by beyond the slack: a part of a search
@@ -571,7 +560,7 @@ std::size_t Overshoot(const check::MatcherTuning& tuning) {
 void ExpectWithinTheBound(check::Matcher& matcher, const std::string& line, const PictureList& list,
                           const check::MatcherTuning& tuning, const std::string& what) {
   ASSERT_EQ(matcher.Matches(line), check::MatchesAnyEntry(line, list)) << what;
-  const std::size_t alone = PlainChainAlone(line, list, tuning.prices.call);
+  const std::size_t alone = PlainChainAlone(line, list, tuning);
   EXPECT_LE(matcher.plain_steps(), alone) << what;
   EXPECT_LE(matcher.engine_steps(), alone + tuning.plain_slack + Overshoot(tuning)) << what;
 }

@@ -1,6 +1,7 @@
 #include "check/engine/matcher.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
@@ -43,6 +44,16 @@ void Matcher::Builder::Add(const std::string_view* tokens, std::size_t count) {
   }
 }
 
+namespace {
+
+// What an entry keeps of its first token for the plain chain: its first byte, or 0 where
+// that tells nothing (an empty token, or one that begins with a zero byte).
+unsigned char FirstByte(std::string_view token) {
+  return token.empty() ? 0 : static_cast<unsigned char>(token[0]);
+}
+
+}  // namespace
+
 // A list keeps a character's entries together, so a field often holds the token it
 // held in the entry before: that one needs no lookup. The others are looked up at once,
 // so that the table's slots for them come from memory together.
@@ -68,6 +79,7 @@ void Matcher::Builder::AddBatch(const std::string_view* tokens, std::size_t coun
     entry.second = place[1] != kSame ? fresh_ids_[place[1]] : entry.second;
     entry.third = place[2] != kSame ? fresh_ids_[place[2]] : entry.third;
     entries_.push_back(entry);
+    first_bytes_.push_back(FirstByte(tokens[3 * k]));
   }
 }
 
@@ -91,6 +103,17 @@ namespace {
 // the candidates it finds before another part is charged.
 constexpr std::size_t kScanPart = 1024;
 constexpr std::size_t kPartCandidates = 16;
+
+// How far ahead of the plain chain the offsets of first tokens and then their bytes are
+// asked for: far enough for a miss of the caches to be over when the entry comes.
+constexpr std::size_t kOffsetsAhead = 32;
+constexpr std::size_t kBytesAhead = 16;
+
+// A byte's first place in a line not yet searched for it, or in none. Lines this long or
+// longer are searched as they come.
+constexpr std::uint32_t kFirstUnknown = 0xFFFFFFFFu;
+// The bytes a memchr of the plain chain passes for a step, as FindToken counts them.
+constexpr std::size_t kMemchrStep = 256;
 
 // The least a query's search is allowed before it stops to be charged.
 constexpr std::size_t kSearchPart = 16;
@@ -131,6 +154,7 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
       cache_(tuning.cache_slots),
       walk_ratio_(tuning.walk_ratio),
       list_order_(std::move(builder.entries_)),
+      first_bytes_(std::move(builder.first_bytes_)),
       slack_(tuning.plain_slack),
       build_price_(tuning.build_price != MatcherTuning::kBuildCost ? tuning.build_price
                                                                    : BuildPrice(*tokens_)) {
@@ -139,6 +163,7 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
   line_.seconds.reserve(index_.role_count(EntryIndex::kSecond));
   line_.thirds.reserve(index_.role_count(EntryIndex::kThird));
   list_order_.shrink_to_fit();
+  first_bytes_.shrink_to_fit();
   if (build_price_ == 0) {
     Build();
   }
@@ -210,6 +235,10 @@ std::size_t Matcher::WalkLimit(std::size_t candidates) const {
 void Matcher::Reset(std::string_view line) {
   Line& l = line_;
   l.text = line;
+  if (++l.number == 0) {  // the count came round: no byte's place is from this line
+    first_seen_.fill(0);
+    l.number = 1;
+  }
   l.plain_next = 0;
   l.plain_steps = 0;
   l.engine_steps = 0;
@@ -349,10 +378,42 @@ bool Matcher::RunPlainChain(std::size_t until) {
   bool matched = false;
   // A search counts its own first step; the rest of what starting one costs is added.
   const std::size_t call = prices_.call - 1;
+  const bool short_line = line.size() < kFirstUnknown;
   while (!matched && steps < until && next < count) {
+    // Where the first token's first byte first stands in the line, from the entry's own
+    // byte: an entry whose first byte the line lacks is passed over without a look at
+    // its token, wherever that lies, and each byte is searched for once a line.
+    std::size_t from = 0;
+    const unsigned char byte = first_bytes_[next];
+    if (byte != 0 && short_line) {
+      ++steps;
+      if (first_seen_[byte] != l.number) {
+        first_seen_[byte] = l.number;
+        const void* found = std::memchr(line.data(), byte, line.size());
+        first_at_[byte] =
+            found != nullptr
+                ? static_cast<std::uint32_t>(static_cast<const char*>(found) - line.data())
+                : kFirstUnknown;
+        steps += (found != nullptr ? first_at_[byte] : line.size()) / kMemchrStep;
+      }
+      if (first_at_[byte] == kFirstUnknown) {
+        ++next;
+        continue;
+      }
+      from = first_at_[byte];
+    }
+    // The entries hold their tokens' ids: the offsets and bytes of the first tokens
+    // ahead are asked for now, so that a list whose tokens lie scattered waits for
+    // memory once every few entries rather than twice an entry.
+    if (next + kOffsetsAhead < count) {
+      __builtin_prefetch(tokens.start_address(list_order_[next + kOffsetsAhead].first));
+    }
+    if (next + kBytesAhead < count) {
+      __builtin_prefetch(tokens[list_order_[next + kBytesAhead].first].data());
+    }
     const EntryIndex::EntryIds& entry = list_order_[next++];
     steps += call;
-    const std::size_t p = FindToken(line, tokens[entry.first], 0, steps);
+    const std::size_t p = FindToken(line, tokens[entry.first], from, steps);
     if (p == std::string_view::npos) {
       continue;
     }

@@ -110,6 +110,7 @@ class Matcher final : public LineDecision {
 
     TokenTable tokens_;
     EntryBuffer entries_;
+    std::vector<unsigned char> first_bytes_;          // each entry's first token's first byte
     std::array<std::string_view, 3 * kBatch> fresh_;  // a group's tokens to look up
     std::array<std::uint32_t, 3 * kBatch> fresh_ids_;
   };
@@ -221,6 +222,8 @@ class Matcher final : public LineDecision {
   // What one line's decision holds, all of it set for each line by Reset.
   struct Line {
     std::string_view text;
+    // Lines decided afresh, counted from 1, for first_seen_.
+    std::uint32_t number = 0;
     // The plain chain: the next entry to try, the steps it took.
     std::size_t plain_next = 0;
     std::size_t plain_steps = 0;
@@ -278,8 +281,14 @@ class Matcher final : public LineDecision {
   DecisionCache cache_;
   std::uint32_t walk_ratio_;
 
-  // The entries in list order, for the plain chain.
+  // The entries in list order, for the plain chain, and the first byte of each one's
+  // first token (0 for none known).
   EntryBuffer list_order_;
+  std::vector<unsigned char> first_bytes_;
+  // Of the line: where each byte first stands (first_at_), valid where first_seen_ holds
+  // the line's number.
+  std::array<std::uint32_t, 256> first_at_{};
+  std::array<std::uint32_t, 256> first_seen_{};
   std::size_t slack_;
   // What building the finder costs, and what the plain chain has spent on lines before.
   std::size_t build_price_;

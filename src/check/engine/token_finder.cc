@@ -363,40 +363,36 @@ using byte_search::Lanes;
 constexpr std::size_t kSkipStep = 256;
 constexpr std::size_t kSkipSpan = 64 * kSkipStep;
 
-// Where `byte` first stands in at[0, size), or null.
-using Skip = const char* (*)(const char* at, unsigned char byte, std::size_t size);
-
-const char* SkipByMemchr(const char* at, unsigned char byte, std::size_t size) {
-  return static_cast<const char*>(std::memchr(at, byte, size));
-}
-
+// The tool's own skip: where `byte` first stands in at[0, size), or null.
 const char* SkipByBlocks(const char* at, unsigned char byte, std::size_t size) {
   const std::size_t found = byte_search::Find(std::string_view(at, size), static_cast<char>(byte));
   return found != std::string_view::npos ? at + found : nullptr;
 }
 
-// The quicker of the C library's memchr, vector-wide on most 64-bit systems, and the
+// Whether the C library's memchr, vector-wide on most 64-bit systems, is quicker than the
 // tool's own blocks, which the 32-bit Windows C runtime's byte-at-a-time memchr is
 // several times slower than: timed once in a process, on 4 KiB without the byte.
-Skip QuickerSkip() {
-  static const Skip skip = [] {
+bool MemchrIsQuicker() {
+  static const bool quicker = [] {
     const std::string text(4096, 'a');
-    auto time = [&text](Skip candidate) {
+    auto time = [&text](auto skip) {
       auto best = std::chrono::steady_clock::duration::max();
       for (int run = 0; run < 3; ++run) {
         const auto start = std::chrono::steady_clock::now();
         std::size_t found = 0;
         for (int i = 0; i < 64; ++i) {
-          found += candidate(text.data() + i, 'b', text.size() - i) != nullptr;
+          found += skip(text.data() + i, 'b', text.size() - i) != nullptr;
         }
         best = std::min(best, std::chrono::steady_clock::now() - start +
                                   std::chrono::steady_clock::duration(found));
       }
       return best;
     };
-    return time(SkipByMemchr) <= time(SkipByBlocks) ? SkipByMemchr : SkipByBlocks;
+    return time([](const char* at, unsigned char byte, std::size_t size) {
+             return static_cast<const char*>(std::memchr(at, byte, size));
+           }) <= time(SkipByBlocks);
   }();
-  return skip;
+  return quicker;
 }
 
 // Whether the 16 bytes at `a` and `b` are alike.
@@ -476,31 +472,38 @@ std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::
   const auto first = static_cast<unsigned char>(token[0]);
   const auto last = static_cast<unsigned char>(token[n - 1]);
   const std::size_t end = size - n + 1;  // starts lie in [from, end)
-  const Skip skip = QuickerSkip();
   std::size_t at = from;
+  bool at_first = false;  // whether a first byte stands at `at`
   while (at + kBlockSize <= end) {
     if (work >= limit && at != from) {  // a block at least, so that asking again goes on
       from = at;
       return TokenFinder::kPending;
     }
     ++work;
+    if (!at_first) {
+      // A skip to the next first byte, at most what the search may still spend (and
+      // kSkipSpan) at once.
+      const std::size_t left = work < limit ? limit - work : 0;
+      const std::size_t allowed =
+          left >= kSkipSpan / kSkipStep ? kSkipSpan : std::max(left, std::size_t{1}) * kSkipStep;
+      const std::size_t span = std::min(end - at, allowed);
+      const char* const found = MemchrIsQuicker()
+                                    ? static_cast<const char*>(std::memchr(data + at, first, span))
+                                    : SkipByBlocks(data + at, first, span);
+      const std::size_t skipped =
+          found != nullptr ? static_cast<std::size_t>(found - (data + at)) : span;
+      work += skipped / kSkipStep;
+      at += skipped;
+      at_first = found != nullptr;
+      continue;
+    }
     Block heads;
     Block tails;
     byte_search::Load(data + at, heads);
     const Lanes firsts = heads == first;
     if (!byte_search::Any(firsts)) {
-      // No start in this block: a skip to the next first byte, at most what the search
-      // may still spend (and kSkipSpan) at once.
-      at += kBlockSize;
-      const std::size_t left = work < limit ? limit - work : 0;
-      const std::size_t allowed =
-          left >= kSkipSpan / kSkipStep ? kSkipSpan : std::max(left, std::size_t{1}) * kSkipStep;
-      const std::size_t span = std::min(end - at, allowed);
-      const char* const found = skip(data + at, first, span);
-      const std::size_t skipped =
-          found != nullptr ? static_cast<std::size_t>(found - (data + at)) : span;
-      work += 1 + skipped / kSkipStep;
-      at += skipped;
+      at += kBlockSize;  // no start in this block: skip from the next one
+      at_first = false;
       continue;
     }
     byte_search::Load(data + at + n - 1, tails);
