@@ -80,7 +80,7 @@ struct MatcherTuning {
 /// twice the plain chain's steps on it plus the slack, whatever the lines before it were: nothing
 /// of them is kept but the cache's answers.
 ///
-/// Memory is linear in the list's distinct tokens and entries, plus 12 bytes per entry
+/// Memory is linear in the list's distinct tokens and entries, plus 13 bytes per entry
 /// added (the list order, for the plain chain); a line needs no memory of its own. The matcher
 /// keeps what it needs, so the entries' strings may go away once added. The scratch of a line and
 /// the cache are in the object: one matcher serves one thread.
