@@ -105,7 +105,8 @@ constexpr std::size_t kScanPart = 1024;
 constexpr std::size_t kPartCandidates = 16;
 
 // How far ahead of the plain chain the offsets of first tokens and then their bytes are
-// asked for: far enough for a miss of the caches to be over when the entry comes.
+// asked for: far enough for a miss of the caches to be over when the entry comes. Pinned
+// by repeated_load (4,194,304 entries of scattered tokens, lines that hold none of them).
 constexpr std::size_t kOffsetsAhead = 32;
 constexpr std::size_t kBytesAhead = 16;
 

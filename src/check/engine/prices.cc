@@ -39,7 +39,9 @@ class Sequence {
 };
 
 // Steps of the plain chain's own time, rounded up, and half as much again: the
-// measurements are of one run and may come out short of a slower one.
+// measurements are of one run and may come out short of a slower one, and a line may
+// meet its structures colder still than the measuring did (scattered_automaton: lines of
+// tokens written back to back through a 16 MiB automaton).
 std::size_t Steps(double nanos, double step_nanos) {
   const double steps = std::ceil(1.5 * nanos / step_nanos);
   return steps < 1 ? 1 : steps > 1e6 ? 1000000 : static_cast<std::size_t>(steps);

@@ -358,7 +358,9 @@ using byte_search::Lanes;
 // starts takes where the C library's memchr is quick (a block tested and this many
 // bytes passed cost about the same on a 64-bit build with wide vectors), and less than
 // it takes the tool's own blocks, so that the steps never count more than the search's
-// time. It passes at most kSkipSpan bytes a call, so that a search with little left to
+// time (absent_first_bytes: lines of 3,500 bytes the first tokens of 37 entries cannot
+// start in, where a dearer count would let the engine take as much more beside the plain
+// chain). It passes at most kSkipSpan bytes a call, so that a search with little left to
 // spend stops soon after.
 constexpr std::size_t kSkipStep = 256;
 constexpr std::size_t kSkipSpan = 64 * kSkipStep;
