@@ -113,7 +113,8 @@ constexpr std::size_t kBytesAhead = 16;
 // A byte's first place in a line not yet searched for it, or in none. Lines this long or
 // longer are searched as they come.
 constexpr std::uint32_t kFirstUnknown = 0xFFFFFFFFu;
-// The bytes a memchr of the plain chain passes for a step, as FindToken counts them.
+// The bytes a search of the plain chain for a byte passes for a step, as FindToken counts
+// them.
 constexpr std::size_t kMemchrStep = 256;
 
 // The least a query's search is allowed before it stops to be charged.
@@ -390,7 +391,7 @@ bool Matcher::RunPlainChain(std::size_t until) {
       ++steps;
       if (first_seen_[byte] != l.number) {
         first_seen_[byte] = l.number;
-        const void* found = std::memchr(line.data(), byte, line.size());
+        const void* found = FindByte(line.data(), byte, line.size());
         first_at_[byte] =
             found != nullptr
                 ? static_cast<std::uint32_t>(static_cast<const char*>(found) - line.data())

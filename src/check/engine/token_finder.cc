@@ -364,6 +364,10 @@ using byte_search::Lanes;
 // spend stops soon after.
 constexpr std::size_t kSkipStep = 256;
 constexpr std::size_t kSkipSpan = 64 * kSkipStep;
+// Blocks without a first byte in a row after which a search skips: forty_deep (random
+// lines where a token's first byte stands every sixteen bytes or so, and a skip after
+// every empty block costs a call where a block's test would do).
+constexpr std::size_t kEmptyBlocks = 4;
 
 // The tool's own skip: where `byte` first stands in at[0, size), or null.
 const char* SkipByBlocks(const char* at, unsigned char byte, std::size_t size) {
@@ -475,41 +479,45 @@ std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::
   const auto last = static_cast<unsigned char>(token[n - 1]);
   const std::size_t end = size - n + 1;  // starts lie in [from, end)
   std::size_t at = from;
-  bool at_first = false;  // whether a first byte stands at `at`
+  // Blocks without a first byte in a row, counted without a branch: where a token's first
+  // byte stands in about every other block, a branch on it would be mispredicted at every
+  // third. A search begins with a skip, and skips again after kEmptyBlocks of them (a
+  // skip is a call, which a few blocks' tests cost as much as).
+  std::size_t empty = kEmptyBlocks;
+  Block firsts_wanted{};
+  Block lasts_wanted{};
+  if (at + kBlockSize <= end) {
+    std::memset(&firsts_wanted, first, sizeof firsts_wanted);
+    std::memset(&lasts_wanted, last, sizeof lasts_wanted);
+  }
   while (at + kBlockSize <= end) {
     if (work >= limit && at != from) {  // a block at least, so that asking again goes on
       from = at;
       return TokenFinder::kPending;
     }
     ++work;
-    if (!at_first) {
-      // A skip to the next first byte, at most what the search may still spend (and
-      // kSkipSpan) at once.
+    if (__builtin_expect(empty >= kEmptyBlocks, 0)) {
+      // To the next first byte, at most what the search may still spend (and kSkipSpan)
+      // at once.
       const std::size_t left = work < limit ? limit - work : 0;
       const std::size_t allowed =
           left >= kSkipSpan / kSkipStep ? kSkipSpan : std::max(left, std::size_t{1}) * kSkipStep;
       const std::size_t span = std::min(end - at, allowed);
-      const char* const found = MemchrIsQuicker()
-                                    ? static_cast<const char*>(std::memchr(data + at, first, span))
-                                    : SkipByBlocks(data + at, first, span);
+      const char* const found = FindByte(data + at, first, span);
       const std::size_t skipped =
           found != nullptr ? static_cast<std::size_t>(found - (data + at)) : span;
       work += skipped / kSkipStep;
       at += skipped;
-      at_first = found != nullptr;
+      empty = found != nullptr ? 0 : kEmptyBlocks;
       continue;
     }
     Block heads;
     Block tails;
     byte_search::Load(data + at, heads);
-    const Lanes firsts = heads == first;
-    if (!byte_search::Any(firsts)) {
-      at += kBlockSize;  // no start in this block: skip from the next one
-      at_first = false;
-      continue;
-    }
     byte_search::Load(data + at + n - 1, tails);
-    const Lanes both = firsts & (tails == last);
+    const Lanes firsts = heads == firsts_wanted;
+    const Lanes both = firsts & (tails == lasts_wanted);
+    empty = (empty + 1) & -static_cast<std::size_t>(!byte_search::Any(firsts));
     if (byte_search::Any(both)) {
       std::uint64_t words[2];
       std::memcpy(words, &both, sizeof words);
@@ -538,6 +546,13 @@ std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::
     }
   }
   return std::string_view::npos;
+}
+
+// Not inlined, so that the block loop of a search keeps its registers.
+__attribute__((noinline)) const char* FindByte(const char* at, unsigned char byte,
+                                               std::size_t size) {
+  return MemchrIsQuicker() ? static_cast<const char*>(std::memchr(at, byte, size))
+                           : SkipByBlocks(at, byte, size);
 }
 
 std::size_t FindToken(std::string_view text, std::string_view token, std::size_t from,

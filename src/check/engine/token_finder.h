@@ -268,6 +268,11 @@ class TokenFinder {
   Stopped stopped_;
 };
 
+/// Where `byte` first stands in at[0, size), or null: by the C library's memchr or by the
+/// tool's own blocks, whichever was the quicker when timed once in the process (the
+/// 32-bit Windows C runtime's memchr goes a byte at a time).
+const char* FindByte(const char* at, unsigned char byte, std::size_t size);
+
 /// The first start of `token` in `text` at or after `from`, or npos: the answer of
 /// std::string_view::find. Adds to `work` the steps it took: one per sixteen starts
 /// looked at, one per start where the token's first and last bytes both stand and one
