@@ -219,32 +219,39 @@ TEST(TokenFinderTest, GoesOnWithAStoppedSearchWhenAskedAgain) {
   for (const std::string& token : tokens) {
     table.Intern(token);
   }
-  const std::string line = std::string(600, 'a') + "b" + std::string(300, 'a') + "ba";
-  for (const FinderTuning& tuning : kTunings) {
-    TokenFinder finder(table, tuning);
-    finder.Scan(line);
-    for (const std::size_t allowance : {1, 7, 40}) {
-      for (std::uint32_t id = 0; id < table.size(); ++id) {
-        const std::vector<std::size_t> starts = Starts(line, table[id]);
-        const std::size_t most = allowance + 16 * (2 + table[id].size() / 16) + 1;
-        for (const std::size_t p : {std::size_t{0}, std::size_t{100}, std::size_t{650}}) {
-          std::size_t answer = TokenFinder::kPending;
-          for (int asks = 0; answer == TokenFinder::kPending; ++asks) {
-            ASSERT_LT(asks, 10000) << "no end";
-            const std::size_t before = finder.search_work();
-            finder.AllowSearch(allowance);
-            answer = finder.NextAfter(id, p);
-            ASSERT_LE(finder.search_work() - before, most) << id << " after " << p;
+  // A line where the tokens' first bytes stand everywhere, and one of long stretches
+  // without them, which the searches pass over at a skip.
+  const std::string dense = std::string(600, 'a') + "b" + std::string(300, 'a') + "ba";
+  const std::string sparse =
+      std::string(40000, 'x') + "ab" + std::string(30000, 'y') + "ba" + std::string(500, 'z');
+  for (const std::string& line : {dense, sparse}) {
+    for (const FinderTuning& tuning : kTunings) {
+      TokenFinder finder(table, tuning);
+      finder.Scan(line);
+      for (const std::size_t allowance : {1, 7, 40}) {
+        for (std::uint32_t id = 0; id < table.size(); ++id) {
+          const std::vector<std::size_t> starts = Starts(line, table[id]);
+          const std::size_t most = allowance + 16 * (2 + table[id].size() / 16) + 1;
+          for (const std::size_t p :
+               {std::size_t{0}, std::size_t{100}, std::size_t{650}, std::size_t{40001}}) {
+            std::size_t answer = TokenFinder::kPending;
+            for (int asks = 0; answer == TokenFinder::kPending; ++asks) {
+              ASSERT_LT(asks, 10000) << "no end";
+              const std::size_t before = finder.search_work();
+              finder.AllowSearch(allowance);
+              answer = finder.NextAfter(id, p);
+              ASSERT_LE(finder.search_work() - before, most) << id << " after " << p;
+            }
+            const auto next = std::upper_bound(starts.begin(), starts.end(), p);
+            EXPECT_EQ(answer, next == starts.end() ? npos : *next) << id << " after " << p;
           }
-          const auto next = std::upper_bound(starts.begin(), starts.end(), p);
-          EXPECT_EQ(answer, next == starts.end() ? npos : *next) << id << " after " << p;
+          std::size_t first = TokenFinder::kPending;
+          while (first == TokenFinder::kPending) {
+            finder.AllowSearch(allowance);
+            first = finder.First(id);
+          }
+          EXPECT_EQ(first, starts.empty() ? npos : starts[0]) << id;
         }
-        std::size_t first = TokenFinder::kPending;
-        while (first == TokenFinder::kPending) {
-          finder.AllowSearch(allowance);
-          first = finder.First(id);
-        }
-        EXPECT_EQ(first, starts.empty() ? npos : starts[0]) << id;
       }
     }
   }
