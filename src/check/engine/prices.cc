@@ -65,8 +65,10 @@ double NanosPerStep(std::string_view text, std::string_view token) {
   return best;
 }
 
-// The longest token a probe line takes, so that one long token does not make it.
+// The most of a token a probe line takes, so that one long token does not make it, and
+// the least a probe line is made of while the list has tokens.
 constexpr std::size_t kProbeToken = 256;
+constexpr std::size_t kProbeLeast = 4096;
 constexpr std::size_t kProbeBytes = std::size_t{64} << 10;
 constexpr std::size_t kSamples = 4096;
 
@@ -76,17 +78,19 @@ double NanosPerByte(const TokenTable& tokens, TokenFinder& finder) {
   const std::uint32_t n = static_cast<std::uint32_t>(tokens.size());
   std::string line;
   line.reserve(kProbeBytes + kProbeToken);
-  // An odd stride through the ids visits each once, spread over the table.
+  // An odd stride through the ids visits each once, spread over the table; a long token
+  // gives its first bytes, which are what the automaton holds of it. A small list goes
+  // round again, so that the timing is of some kilobytes.
   const std::uint32_t stride = n > 2 ? (n / 2 + 1) | 1u : 1u;
   std::uint32_t id = 0;
-  for (std::uint32_t k = 0; k < n && line.size() < kProbeBytes; ++k, id = (id + stride) % n) {
+  for (std::uint32_t k = 0; n != 0 && line.size() < kProbeBytes &&
+                            (k < n || (line.size() < kProbeLeast && k < n + kProbeLeast));
+       ++k, id = (id + stride) % n) {
     const std::string_view token = tokens[id];
-    if (token.size() <= kProbeToken) {
-      line.append(token.data(), token.size());
-    }
+    line.append(token.data(), std::min(token.size(), kProbeToken));
   }
-  if (line.size() < 64) {
-    return 0;
+  if (line.empty()) {
+    return 0;  // only empty tokens: the automaton is its root
   }
   const Clock::time_point start = Clock::now();
   finder.Scan(line);
@@ -97,27 +101,23 @@ double NanosPerByte(const TokenTable& tokens, TokenFinder& finder) {
   return nanos / static_cast<double>(priced);
 }
 
-// Bisections of random first tokens' pairs, per probe.
+// Bisections of the pairs of random entries' first tokens, per probe.
 constexpr Prices kOneStepProbes = [] {
   Prices prices;
   prices.probe = 1;
   return prices;
 }();
 
-double NanosPerProbe(const TokenTable& tokens, const EntryIndex& index) {
-  const std::uint32_t n = static_cast<std::uint32_t>(tokens.size());
+double NanosPerProbe(const EntryIndex& index, const EntryIndex::EntryIds* entries,
+                     std::size_t count) {
   Sequence random;
   std::vector<EntryIndex::EntryIds> asked;
   std::size_t probes = 0;
-  for (std::size_t tries = 0; asked.size() < kSamples && tries < 4 * kSamples && n != 0; ++tries) {
-    const std::uint32_t first = random.Below(n);
-    const EntryIndex::Range pairs = index.Pairs(first);
-    if (pairs.size() == 0) {
-      continue;
-    }
-    const std::uint32_t pair = pairs.begin + random.Below(pairs.size());
-    asked.push_back({first, index.Second(pair), 0});
-    probes += BisectionSteps(kOneStepProbes, pairs.size());
+  const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(count, 0xFFFFFFFFu));
+  for (std::size_t k = 0; k < kSamples && n != 0; ++k) {
+    const EntryIndex::EntryIds& entry = entries[random.Below(n)];
+    asked.push_back(entry);
+    probes += BisectionSteps(kOneStepProbes, index.Pairs(entry.first).size());
   }
   if (probes == 0) {
     return 0;
@@ -178,14 +178,14 @@ std::size_t BisectionSteps(const Prices& prices, std::size_t size) {
 }
 
 Prices MeasurePrices(const Prices& given, const TokenTable& tokens, const EntryIndex& index,
-                     TokenFinder& finder) {
+                     const EntryIndex::EntryIds* entries, std::size_t count, TokenFinder& finder) {
   Prices prices = given;
   const double step = PlainStepNanos();
   if (prices.byte == 0) {
     prices.byte = Steps(NanosPerByte(tokens, finder), step);
   }
   if (prices.probe == 0) {
-    prices.probe = Steps(NanosPerProbe(tokens, index), step);
+    prices.probe = Steps(NanosPerProbe(index, entries, count), step);
   }
   if (prices.query == 0) {
     // A query looks at the token's record of the line, as a probe looks at the index.

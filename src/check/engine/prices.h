@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "check/engine/entry_index.h"
+
 namespace check {
 
-class EntryIndex;
 class TokenFinder;
 class TokenTable;
 
@@ -48,11 +49,12 @@ std::size_t CallSteps(const Prices& given);
 /// Prices measured on the structures just built: `given`'s non-zero prices stay as
 /// they are, each zero one is the time of that work on these structures, cold (the
 /// first time it is done, as on a line), in steps of PlainStepNanos rounded up, and
-/// half as much again; but the word shortcut's, `word`, which is 16 unless given.
-/// `finder` is left with no line read. Measuring takes about as long as scanning 64 KiB
-/// of the tokens and a few thousand bisections.
+/// half as much again; but the word shortcut's, `word`, which is 16 unless given. The
+/// bisections are those of random ones of the `count` entries at `entries` (the entries
+/// added). `finder` is left with no line read. Measuring takes about as long as scanning
+/// 64 KiB of the tokens and a few thousand bisections.
 Prices MeasurePrices(const Prices& given, const TokenTable& tokens, const EntryIndex& index,
-                     TokenFinder& finder);
+                     const EntryIndex::EntryIds* entries, std::size_t count, TokenFinder& finder);
 
 /// The price of a bisection of `size` members: a probe per halving and one more.
 std::size_t BisectionSteps(const Prices& prices, std::size_t size);

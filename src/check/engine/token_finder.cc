@@ -364,9 +364,10 @@ using byte_search::Lanes;
 // spend stops soon after.
 constexpr std::size_t kSkipStep = 256;
 constexpr std::size_t kSkipSpan = 64 * kSkipStep;
-// Blocks without a first byte in a row after which a search skips: forty_deep (random
-// lines where a token's first byte stands every sixteen bytes or so, and a skip after
-// every empty block costs a call where a block's test would do).
+// Blocks without a first byte in a row after which a search skips while skips go no
+// further: forty_deep (random lines where a token's first byte stands every sixteen
+// bytes or so, and a skip after every empty block costs a call where a block's test
+// would do); and how far a skip must go for the next to come after one empty block.
 constexpr std::size_t kEmptyBlocks = 4;
 
 // The tool's own skip: where `byte` first stands in at[0, size), or null.
@@ -481,9 +482,11 @@ std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::
   std::size_t at = from;
   // Blocks without a first byte in a row, counted without a branch: where a token's first
   // byte stands in about every other block, a branch on it would be mispredicted at every
-  // third. A search begins with a skip, and skips again after kEmptyBlocks of them (a
-  // skip is a call, which a few blocks' tests cost as much as).
-  std::size_t empty = kEmptyBlocks;
+  // third. A search begins with a skip and skips again after `patience` of them: one
+  // while the last skip went far, kEmptyBlocks while skips go a few blocks only (a skip
+  // is a call, which a few blocks' tests cost as much as).
+  std::size_t patience = kEmptyBlocks;
+  std::size_t empty = patience;
   Block firsts_wanted{};
   Block lasts_wanted{};
   if (at + kBlockSize <= end) {
@@ -496,7 +499,7 @@ std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::
       return TokenFinder::kPending;
     }
     ++work;
-    if (__builtin_expect(empty >= kEmptyBlocks, 0)) {
+    if (__builtin_expect(empty >= patience, 0)) {
       // To the next first byte, at most what the search may still spend (and kSkipSpan)
       // at once.
       const std::size_t left = work < limit ? limit - work : 0;
@@ -508,7 +511,8 @@ std::size_t FindTokenWithin(std::string_view text, std::string_view token, std::
           found != nullptr ? static_cast<std::size_t>(found - (data + at)) : span;
       work += skipped / kSkipStep;
       at += skipped;
-      empty = found != nullptr ? 0 : kEmptyBlocks;
+      patience = skipped >= kEmptyBlocks * kBlockSize ? 1 : kEmptyBlocks;
+      empty = found != nullptr ? 0 : patience;
       continue;
     }
     Block heads;
