@@ -189,10 +189,8 @@ bool Matcher::Build() {
   }
   // What each kind of work costs on these structures, on this machine, in the plain
   // chain's steps: measured once, here, so that no line's work is priced below its time.
-  const std::size_t call = prices_.call;
   prices_ = MeasurePrices(given_prices_, *tokens_, index_, list_order_.data(), list_order_.size(),
                           *finder_);
-  prices_.call = call;
   line_.search_seen = finder_->search_work();
   return true;
 }

@@ -198,6 +198,7 @@ Prices MeasurePrices(const Prices& given, const TokenTable& tokens, const EntryI
     // charging it gives the plain chain a turn on nearly every line a script holds.
     prices.word = 16;
   }
+  prices.call = CallSteps(given);
   return prices;
 }
 

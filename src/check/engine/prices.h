@@ -52,7 +52,7 @@ std::size_t CallSteps(const Prices& given);
 /// half as much again; but the word shortcut's, `word`, which is 16 unless given. The
 /// bisections are those of random ones of the `count` entries at `entries` (the entries
 /// added). `finder` is left with no line read. Measuring takes about as long as scanning
-/// 64 KiB of the tokens and a few thousand bisections.
+/// 64 KiB of the tokens and a few thousand bisections. `call` is CallSteps(given).
 Prices MeasurePrices(const Prices& given, const TokenTable& tokens, const EntryIndex& index,
                      const EntryIndex::EntryIds* entries, std::size_t count, TokenFinder& finder);
 
