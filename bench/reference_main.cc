@@ -71,6 +71,13 @@ std::unique_ptr<check::LineDecision> LoadPlain(check::TextReader& list) {
 
 }  // namespace
 
+#ifdef _WIN32
+// The wide arguments, as for the tool (linked with -municode).
+int wmain(int argc, wchar_t** argv) {
+  return system_io::RunOnSystem(argc, argv, check::CheckRule{LoadPlain, kStart});
+}
+#else
 int main(int argc, char** argv) {
   return system_io::RunOnSystem(argc, argv, check::CheckRule{LoadPlain, kStart});
 }
+#endif

@@ -10,29 +10,34 @@ With --table strict the inputs are those of the check by whole words, run by
 standcheck-strict against its own plain build, with the same bounds.
 
 That the bounds can be met is checked by pointing --tool at the reference build itself
-(and, under wine, at the plain chain built as an .exe): every case passes but
-first_tokens_scale, where the plain chain grows quadratically.
+(and at the plain chain): every case passes but first_tokens_scale, where the plain
+chain grows quadratically.
 
-With --reference (the plain-chain build, natively) the bounds are relative to that
-build's own cost on the same input, measured here: at most 3 times its time plus 1 s,
-at most twice its peak memory plus 32 MiB. The plain chain's cost is about what the
-input needs (it holds the longest line and a table about five times the list); the
-factors leave room for an index larger than its table, the constants for start-up, a
-cold page cache and a machine shared with other jobs.
+With --reference (bench/standcheck_reference, the plain way: every entry tried in list
+order) the bounds are relative to that build's own cost on the same input, measured
+here: at most 3 times its time plus 1 s, at most twice its peak memory plus 32 MiB. The
+plain way's cost is about what the input needs (it holds the longest line and a table
+about five times the list); the factors leave room for an index larger than its table,
+the constants for start-up, a cold page cache and a machine shared with other jobs.
 
-Without it (the .exe under wine, where no reference build runs beside it) the bounds
-are absolute: time at most 2 s plus 1 s per 20 MB of input (list and script), or 3
-times the plain chain's own .exe under wine on this kind of machine plus 1 s where that
-is more (the case table records it: mingw's 32-bit memchr makes the plain chain up to
-14 times slower than natively); memory at most three times the list and the longest
-line plus 96 MiB (wine's own share of the process is about 20 MiB). The plain chain's
-.exe stays within these bounds on every case but first_tokens_scale.
+Every other build is run as the tool is run: from the tool's folder, with its list.txt,
+and for the .exe through the same emulator, so under wine the same wine start-up and
+the same share of wine in the peak memory are in every figure. The reference builds of
+the Windows build are .exe too, built with the same compiler and libraries.
 
-With --plain-chain (bench/standcheck_plain_chain, natively: the tool whose finder is
-never built, so that every line is decided by the matcher's own plain chain) the tool is
-also held within 2 times that build's time plus 1 s on the same input: the engine's work
-beside the plain chain must not cost much more time than the plain chain's own, whatever
-kind of work it is. Not for the check by whole words.
+Without --reference the bounds are absolute: time at most 2 s plus 1 s per 20 MB of
+input (list and script), or 3 times the plain chain's own .exe under wine on this kind
+of machine plus 1 s where that is more (the case table records it: mingw's 32-bit
+memchr makes the plain chain up to 14 times slower than natively); memory at most three
+times the list and the longest line plus 96 MiB (wine's own share of the process is
+about 20 MiB). The plain chain's .exe stays within these bounds on every case but
+first_tokens_scale.
+
+With --plain-chain (bench/standcheck_plain_chain: the tool whose finder is never built,
+so that every line is decided by the matcher's own plain chain) the tool is also held
+within 2 times that build's time plus 1 s on the same input: the engine's work beside
+the plain chain must not cost much more time than the plain chain's own, whatever kind
+of work it is. Not for the check by whole words.
 
 A run that passes a bound is stopped there, so a faulty engine costs no more than the
 bound. first_tokens_scale asks that 8 times the entries cost at most 12 times the
@@ -86,19 +91,24 @@ def run_checked(box, argv, expected, limits, who):
     return run
 
 
+def beside_tool(box, binary):
+    """The command that runs another build of the tool as the tool is run: from the same
+    folder (so with the same list.txt) and through the same emulator."""
+    program = os.path.join(box.bin, os.path.basename(binary))
+    shutil.copy2(binary, program)
+    return box.tool.emulator + [program, "s.txt"]
+
+
 def check_case(tool, reference, case, plain_chain=None):
     with Sandbox(tool) as box:
         expected, sizes = case_in(box, case)
         limits = absolute_limits(sizes, case)
         if reference:
-            program = os.path.join(box.bin, "standcheck_reference")
-            shutil.copy2(reference, program)
-            ref = run_checked(box, [program, "s.txt"], expected, REFERENCE_LIMITS, "reference")
+            ref = run_checked(box, beside_tool(box, reference), expected, REFERENCE_LIMITS,
+                              "reference")
             limits = (3 * ref.seconds + 1, 2 * ref.peak + 32 * MIB)
         if plain_chain:
-            program = os.path.join(box.bin, "standcheck_plain_chain")
-            shutil.copy2(plain_chain, program)
-            chain = run_checked(box, [program, "s.txt"], expected, REFERENCE_LIMITS,
+            chain = run_checked(box, beside_tool(box, plain_chain), expected, REFERENCE_LIMITS,
                                 "plain chain")
             limits = (min(limits[0], 2 * chain.seconds + 1), limits[1])
         run_checked(box, box.command([b"s.txt"]), expected, limits, "standcheck")
