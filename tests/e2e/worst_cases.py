@@ -9,9 +9,9 @@ on its wall time and peak memory, its output compared byte for byte.
 With --table strict the inputs are those of the check by whole words, run by
 standcheck-strict against its own plain build, with the same bounds.
 
-That the bounds can be met is checked by pointing --tool at the reference build itself
-(and at the plain chain): every case passes but first_tokens_scale, where the plain
-chain grows quadratically.
+That the bounds can be met is checked by pointing --tool at the reference build itself,
+and at the plain chain with both references given, natively and as .exe under wine:
+every case passes but first_tokens_scale, where the plain chain grows quadratically.
 
 With --reference (bench/standcheck_reference, the plain way: every entry tried in list
 order) the bounds are relative to that build's own cost on the same input, measured
@@ -20,10 +20,10 @@ plain way's cost is about what the input needs (it holds the longest line and a 
 about five times the list); the factors leave room for an index larger than its table,
 the constants for start-up, a cold page cache and a machine shared with other jobs.
 
-Every other build is run as the tool is run: from the tool's folder, with its list.txt,
-and for the .exe through the same emulator, so under wine the same wine start-up and
-the same share of wine in the peak memory are in every figure. The reference builds of
-the Windows build are .exe too, built with the same compiler and libraries.
+The reference builds are run as the tool is run: from the tool's folder, with its
+list.txt, and for the .exe through the same emulator, so under wine every figure holds
+the same wine start-up and the same share of wine in the peak memory. The Windows
+build's references are .exe too, built with the same compiler and libraries.
 
 Without --reference the bounds are absolute: time at most 2 s plus 1 s per 20 MB of
 input (list and script), or 3 times the plain chain's own .exe under wine on this kind
