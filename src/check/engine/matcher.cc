@@ -153,8 +153,10 @@ std::size_t SaturatingMultiply(std::size_t a, std::size_t b) {
 // Pinned from below by early_lookups (built with the matcher, it passes its bound: its
 // lines are decided by the first entry, and the build is the only work they would pay
 // for) and Matcher.BuildsItsFinderOnceThePlainChainHasSpentAsMuch (at a quarter); the
-// load_* inputs and big_automaton then also take longer. A dearer price moves no worst
-// input beyond making early_lookups quicker, as its build comes later or never.
+// load_* inputs and big_automaton then also take longer. At four times this price no
+// worst input moves but early_lookups, quicker as its build comes later or never; at 64
+// times the first_tokens inputs take many times as long, their one line left to the plain
+// chain, and first_tokens_scale comes near its bound.
 std::size_t BuildPrice(const TokenTable& tokens) {
   return SaturatingAdd(SaturatingMultiply(tokens.byte_count(), 2),
                        SaturatingMultiply(tokens.size(), 16));
