@@ -17,7 +17,9 @@ namespace check {
 class DecisionCache {
  public:
   /// The longest line a slot holds: what is left of 64 bytes after the slot's hash,
-  /// length and answer. Display lines are mostly shorter.
+  /// length and answer. Display lines are mostly shorter. Chosen for the bench: slots
+  /// of 32 bytes (26 a line) make cast-500k and coded-50k notably slower, slots of 128
+  /// (122) gain nothing. No worst input moves with it.
   static constexpr std::size_t kLineLimit = 58;
 
   /// What Find knows of a line.

@@ -101,12 +101,24 @@ namespace {
 
 // The most a part of a scan is charged, and what a part may spend beyond its bytes on
 // the candidates it finds before another part is charged.
+//
+// A part must hold several bytes at the dearest byte price: one smaller than a byte's
+// price reads nothing, and the plain chain then decides the line alone, a part at a
+// time. Pinned by forty_deep_600k and scattered_automaton_600k (at an eighth of this
+// value their lines are stopped past their bounds; at a sixteenth probe_timed_600k's,
+// probe_timed_300k's and forty_deep_600k_68's too). Larger parts move no worst input:
+// every part is charged before it is read, however large. kPartCandidates moves none
+// either way (no extra, or the most a part is): it lets a line's last bytes, whose
+// price is below a part, make their candidates within the part.
 constexpr std::size_t kScanPart = 1024;
 constexpr std::size_t kPartCandidates = 16;
 
 // How far ahead of the plain chain the offsets of first tokens and then their bytes are
-// asked for: far enough for a miss of the caches to be over when the entry comes. Pinned
-// by repeated_load (4,194,304 entries of scattered tokens, lines that hold none of them).
+// asked for: far enough for a miss of the caches to be over when the entry comes. No
+// worst input moves with them, repeated_load (4,194,304 entries of scattered tokens)
+// included, whether a quarter, four times or never asked ahead: its time is the load's,
+// and the finder decides its lines once built. What they keep quick is the plain chain
+// itself (standcheck_plain_chain) on lists whose tokens lie scattered.
 constexpr std::size_t kOffsetsAhead = 32;
 constexpr std::size_t kBytesAhead = 16;
 
@@ -114,10 +126,15 @@ constexpr std::size_t kBytesAhead = 16;
 // longer are searched as they come.
 constexpr std::uint32_t kFirstUnknown = 0xFFFFFFFFu;
 // The bytes a search of the plain chain for a byte passes for a step, as FindToken counts
-// them.
+// them. Pinned from below by absent_first_bytes (at a quarter the plain chain's count of
+// its long lines grows, and the engine takes that much more beside it); a larger value
+// counts the plain chain's skips for less and moves no worst input.
 constexpr std::size_t kMemchrStep = 256;
 
-// The least a query's search is allowed before it stops to be charged.
+// The least a query's search is allowed before it stops to be charged. Pinned from above
+// by Matcher.StaysWithinThePlainChainWhereAnEarlyEntryMatches (at 16 times this value the
+// engine passes the plain chain's steps plus the slack on pairs searched through their
+// first byte); a search of a step at a time moves no worst input.
 constexpr std::size_t kSearchPart = 16;
 
 std::size_t SaturatingAdd(std::size_t a, std::size_t b) {
@@ -133,6 +150,13 @@ std::size_t SaturatingMultiply(std::size_t a, std::size_t b) {
 
 // What building the finder and the word lookup for `tokens` costs, in steps: about two
 // a byte of the tokens and sixteen a token (hashed and placed in the word lookup).
+// Pinned from below by early_lookups (built with the matcher, it passes its bound: its
+// lines are decided by the first entry, and the build is the only work they would pay
+// for) and Matcher.BuildsItsFinderOnceThePlainChainHasSpentAsMuch (at a quarter); the
+// load_* inputs and big_automaton then also take longer. At four times this price no
+// worst input moves but early_lookups, quicker as its build comes later or never; at 64
+// times the first_tokens inputs take many times as long, their one line left to the plain
+// chain, and first_tokens_scale comes near its bound.
 std::size_t BuildPrice(const TokenTable& tokens) {
   return SaturatingAdd(SaturatingMultiply(tokens.byte_count(), 2),
                        SaturatingMultiply(tokens.size(), 16));

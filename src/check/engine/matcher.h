@@ -37,20 +37,28 @@ struct MatcherTuning {
   /// How the tokens of a line are found.
   FinderTuning finder;
   /// Slots of the cache of recent short lines, 64 bytes each: 4096 are 256 KiB, which
-  /// stay in the processor's second-level cache.
+  /// stay in the processor's second-level cache. Chosen for the bench's scripts, which
+  /// repeat display lines: one slot makes cast-500k and coded-50k notably slower, and
+  /// sixteen times as many a little slower too. No worst input moves with it.
   std::size_t cache_slots = 4096;
   /// A first token's list of pairs (and a pair's list of third tokens) is walked when
   /// it is at most this many times as long as the line's candidates for the second
   /// (third) field; otherwise each such candidate is looked up in it by bisection. 0
   /// always bisects, which only tests may do: a line's cost then grows with the
-  /// product of its candidates.
+  /// product of its candidates. Pinned from below by dense_lines (always bisecting, its
+  /// lines cost several times as much, still within its bound); walking lists up to 64
+  /// times the candidates moves no worst input and no bench configuration.
   std::uint32_t walk_ratio = 1;
   /// What the engine's kinds of work cost in steps; those left 0 are measured when the
   /// finder is built. Tests give them to make the counts the same on every machine.
   Prices prices;
   /// Steps (see FindToken: a search's blocks; or a walk step, a bisection, a byte of a
   /// scan, priced by `prices`) that the engine's count on a line may be ahead of the
-  /// plain chain's before the plain chain is given as many.
+  /// plain chain's before the plain chain is given as many. Pinned from above by
+  /// early_lookups (at 64 times this value it passes its bound; at 4 times pair_words
+  /// and pair_third_words take several times longer, within theirs); from below by the
+  /// bench (at a quarter realistic-5k and realistic-500k are notably slower: the plain
+  /// chain gets a turn on most display lines before their word shortcut answers).
   std::size_t plain_slack = 64;
   /// The plain chain's steps on lines, all told, after which the finder and the word
   /// lookup are built; until then it decides lines alone. kBuildCost: about what building

@@ -41,7 +41,9 @@ class Sequence {
 // Steps of the plain chain's own time, rounded up, and half as much again: the
 // measurements are of one run and may come out short of a slower one, and a line may
 // meet its structures colder still than the measuring did (scattered_automaton: lines of
-// tokens written back to back through a 16 MiB automaton).
+// tokens written back to back through a 16 MiB automaton). No worst input moves with
+// the margin on this machine, at none (1) or at twice it (3): it is kept for machines
+// and runs slower than the measuring.
 std::size_t Steps(double nanos, double step_nanos) {
   const double steps = std::ceil(1.5 * nanos / step_nanos);
   return steps < 1 ? 1 : steps > 1e6 ? 1000000 : static_cast<std::size_t>(steps);
@@ -67,6 +69,12 @@ double NanosPerStep(std::string_view text, std::string_view token) {
 
 // The most of a token a probe line takes, so that one long token does not make it, and
 // the least a probe line is made of while the list has tokens.
+//
+// kProbeBytes is pinned from below by forty_deep_long_thirds (a probe line of a
+// sixteenth meets few of its automaton's deep states, prices its byte low, and its lines
+// take much longer, within their bound); sixteen times as long moves no worst input.
+// kProbeLeast moves none at 0, a sixteenth or sixteen times, kProbeToken none at a
+// sixteenth or sixteen times, kSamples none at a sixty-fourth or sixteen times.
 constexpr std::size_t kProbeToken = 256;
 constexpr std::size_t kProbeLeast = 4096;
 constexpr std::size_t kProbeBytes = std::size_t{64} << 10;

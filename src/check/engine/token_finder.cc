@@ -362,12 +362,20 @@ using byte_search::Lanes;
 // start in, where a dearer count would let the engine take as much more beside the plain
 // chain). It passes at most kSkipSpan bytes a call, so that a search with little left to
 // spend stops soon after.
+//
+// No worst input moves with either, absent_first_bytes included, at a quarter or four
+// times kSkipStep, nor with kSkipSpan at one step, a quarter or four times: a skip is
+// as quick as the plain way's own search here, so its count moves the engine's share
+// less than the bounds' slack. kSkipStep follows the plain chain's count of its
+// searches for a first byte (kMemchrStep in matcher.cc), which absent_first_bytes pins.
 constexpr std::size_t kSkipStep = 256;
 constexpr std::size_t kSkipSpan = 64 * kSkipStep;
 // Blocks without a first byte in a row after which a search skips while skips go no
 // further: forty_deep (random lines where a token's first byte stands every sixteen
 // bytes or so, and a skip after every empty block costs a call where a block's test
 // would do); and how far a skip must go for the next to come after one empty block.
+// At 1, forty_deep, forty_deep_600k(_68), scattered_automaton and bisected_pairs take
+// much longer, within their bounds; at four times this value no worst input moves.
 constexpr std::size_t kEmptyBlocks = 4;
 
 // The tool's own skip: where `byte` first stands in at[0, size), or null.
@@ -430,6 +438,8 @@ bool Same64(const char* a, const char* b) {
 // The first block alone, so that a difference near the start costs one step; past it
 // the bytes go 64 at a time. A step is counted per sixteen bytes compared.
 bool SameBytesCounted(const char* a, const char* b, std::size_t size, std::size_t& work) {
+  // Same64's width. Comparing a block at a time instead moves no worst input, the long
+  // tokens of shared_prefix and read_cut_tokens included.
   constexpr std::size_t kWide = 4 * kBlockSize;
   std::size_t at = 0;
   if (size >= kBlockSize) {

@@ -37,13 +37,27 @@ struct FinderTuning {
   /// times one just below it. Numbered tokens share most of their bytes and hold about a
   /// sixth of a state per byte, so the list's cap does not cut them. Tests make this
   /// value small to reach every depth.
+  ///
+  /// Pinned from above by probe_timed_600k, forty_deep_600k, forty_deep_600k_68,
+  /// scattered_automaton_600k and early_lookups (at four times this value their
+  /// automata pass twice the plain way's memory + 32 MiB); from below by
+  /// TokenFinderTest.SettlesTheTokensOfRealAndSmallListsByItsScan (at a quarter the
+  /// bench's picture names are no longer settled by the scan) and
+  /// first_tokens_after_160k, whose numbered tokens then take several times as long.
   std::size_t max_states = std::size_t{1} << 21;
   /// Cells (4 bytes each) of the full rows of transitions that the shallowest states
   /// get, one cell per byte class and one more; deeper states search their children.
+  /// Pinned from above by TokenFinderTest.HoldsMemoryInProportionToItsList (at four
+  /// times this value the rows of random 64-byte tokens pass the memory a list's bytes
+  /// and tokens allow). No worst input moves with it, in either direction or with no
+  /// dense rows at all.
   std::size_t dense_cells = std::size_t{1} << 19;
   /// The deepest K may go (at least 1). A token's first bytes pin where it may start;
   /// past a few dozen they pin it about as well as all of them, and a long token's
-  /// bytes as states would cost 13 bytes each.
+  /// bytes as states would cost 13 bytes each. Pinned from below by
+  /// TokenFinderTest.SettlesTheTokensOfRealAndSmallListsByItsScan (at a quarter random
+  /// 64-byte tokens are left to searches). Deeper moves no worst input but
+  /// two_long_groups, whose long first tokens it settles by the scan and makes quicker.
   std::size_t max_depth = 64;
   /// The line count the finder's per-line stamps start from; tests start it near the
   /// wrap of 32 bits.

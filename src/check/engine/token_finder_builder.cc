@@ -100,6 +100,15 @@ class TokenFinder::Builder {
   // automaton_memory (36,000 random 64-byte tokens): 0.86 at full depth, 27 MiB under the
   // fixed cap alone against the plain way's 7 MiB. The floor (about 3.4 MiB) leaves its
   // full depth to every list whose automaton fits in it.
+  //
+  // What holds the factor from below is
+  // TokenFinderTest.SettlesTheTokensOfRealAndSmallListsByItsScan (at half a state per byte
+  // forty_deep's list is no longer settled by its scan; its time moves less than the bound's
+  // slack), and first_tokens_after_100k and _160k take several times as long at an eighth. From
+  // above, TokenFinderTest.HoldsMemoryInProportionToItsList (at twice the factor, or with no list
+  // cap, random 64-byte tokens pass the memory their bytes allow); automaton_memory then comes near
+  // its bound without passing it. The floor moves no worst input at a quarter or four times; at a
+  // quarter the same test's small random lists lose their full depth.
   static constexpr std::uint64_t kListStates = 5;  // per kListBytes bytes of the tokens
   static constexpr std::uint64_t kListBytes = 8;
   static constexpr std::uint64_t kListFloor = std::uint64_t{1} << 18;
@@ -111,7 +120,9 @@ class TokenFinder::Builder {
   }
 
   std::string_view Token(std::uint32_t id) const { return tokens_[id]; }
-  // How many places ahead of a look at a token its bytes are asked for.
+  // How many places ahead of a look at a token its bytes are asked for. No worst input
+  // moves with it (a quarter, four times, or never asked ahead), prefix_load and the
+  // load_* inputs included.
   static constexpr std::uint32_t kAhead = 32;
   std::uint32_t StateCount() const { return static_cast<std::uint32_t>(f_.child_byte_.size()); }
 

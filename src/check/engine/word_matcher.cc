@@ -111,7 +111,8 @@ constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
 // Tables larger than this no longer stay in the processor's caches: a random look into
 // them then waits for memory, about what walking 48 bytes of a line takes; within them,
 // about 4. The steps of the plain chain and of the engine are priced alike, so the price
-// moves both sides of the bound together.
+// moves both sides of the bound together. No worst input of WORD_CASES moves with them
+// (8 MiB as 1 or 64 MiB; 4 steps as 1 or 16; 48 as 1, 12 or 192), nor a unit test.
 constexpr std::size_t kCachedTables = std::size_t{8} << 20;
 constexpr std::uint64_t kCachedProbe = 4;
 constexpr std::uint64_t kMissedProbe = 48;

@@ -20,6 +20,12 @@ namespace check {
 /// Only the first kMostWords words are looked at, as the entry comes first in a display
 /// line, and lines longer than kLongestLine not at all: a line costs at most that many
 /// hash lookups and twice as many bisections here, whatever it holds.
+///
+/// Both are chosen for the bench's display lines: at 64 bytes realistic-500k takes
+/// about three times as long, at 3 words realistic-500k, cast-500k and coded-50k several
+/// times; longer lines or more words gain nothing. Matcher.DecidesALineByItsWordsForLessThanItsScan
+/// holds the shortcut to the lines it is for (it fails at 64 bytes or 3 words);
+/// larger values move no worst input. The WordShortcut tests hold kMostWords itself.
 class WordShortcut {
  public:
   static constexpr std::size_t kLongestLine = 256;
