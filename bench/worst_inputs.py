@@ -596,36 +596,38 @@ def bisected_pairs(list_path, script_path):
     return write_lines(script_path, lines)
 
 
-def early_lookups(list_path, script_path):
+def early_lookups(line_count):
     """(#, $, %) first, then 1,000,000 distinct random 8-byte tokens as entries; a display
     line of 4,000 bytes that no token begins in, which the plain chain pays the build
-    with; then 3,000,000 lines of four random token words and #$%, which the first entry
+    with; then LINE_COUNT lines of four random token words and #$%, which the first entry
     decides (one in 100,000 ends in #%$ instead). The word shortcut looks up the four
     words in a table of a million tokens, a miss of the caches each, where the plain
     chain needs three searches of a short line."""
-    rng = random.Random(89)
-    seen = {}
-    while len(seen) < 1000000:
-        text = letters(rng, 8 * (1000000 - len(seen)) + 800)
-        for at in range(0, len(text), 8):
-            seen.setdefault(text[at:at + 8], None)
-    words = list(seen)[:999999]
-    entries = [(b"#", b"$", b"%")] + [tuple(words[i:i + 3]) for i in range(0, len(words), 3)]
-    write_list(list_path, entries)
-    field = {t: (i // 3, i % 3) for i, t in enumerate(words)}
-    lines = [(SHOW + b"-" * 4000, True)]
-    for k in range(3000000):
-        picked = rng.choices(words, k=4)
-        if k % 100000 == 7:
-            # A token is a whole word (8 bytes, no space), so only the words make entries.
-            spots = [field[t] for t in picked]
-            matched = any(spots[i][0] == spots[j][0] == spots[m][0] and
-                          (spots[i][1], spots[j][1], spots[m][1]) == (0, 1, 2)
-                          for i in range(4) for j in range(i + 1, 4) for m in range(j + 1, 4))
-            lines.append((SHOW + b" ".join(picked) + b" #%$", not matched))
-        else:
-            lines.append((SHOW + b" ".join(picked) + b" #$%", False))
-    return write_lines(script_path, lines)
+    def write(list_path, script_path):
+        rng = random.Random(89)
+        seen = {}
+        while len(seen) < 1000000:
+            text = letters(rng, 8 * (1000000 - len(seen)) + 800)
+            for at in range(0, len(text), 8):
+                seen.setdefault(text[at:at + 8], None)
+        words = list(seen)[:999999]
+        entries = [(b"#", b"$", b"%")] + [tuple(words[i:i + 3]) for i in range(0, len(words), 3)]
+        write_list(list_path, entries)
+        field = {t: (i // 3, i % 3) for i, t in enumerate(words)}
+        lines = [(SHOW + b"-" * 4000, True)]
+        for k in range(line_count):
+            picked = rng.choices(words, k=4)
+            if k % 100000 == 7:
+                # A token is a whole word (8 bytes, no space), so only the words make entries.
+                spots = [field[t] for t in picked]
+                matched = any(spots[i][0] == spots[j][0] == spots[m][0] and
+                              (spots[i][1], spots[j][1], spots[m][1]) == (0, 1, 2)
+                              for i in range(4) for j in range(i + 1, 4) for m in range(j + 1, 4))
+                lines.append((SHOW + b" ".join(picked) + b" #%$", not matched))
+            else:
+                lines.append((SHOW + b" ".join(picked) + b" #$%", False))
+        return write_lines(script_path, lines)
+    return write
 
 
 def two_long_groups(list_path, script_path):
@@ -979,7 +981,11 @@ CASES = [
     Case("bisected_pairs", "8 first tokens of 4,096 pairs; 4 KB lines of 512 seconds, 97 "
          "entries deep", bisected_pairs),
     Case("early_lookups", "1,000,000 random 8-byte tokens; 3,000,000 lines of four token "
-         "words the first entry matches", early_lookups, slow_test=False),
+         "words the first entry matches", early_lookups(3000000), slow_test=False),
+    # The same with 8,000,000 lines: the word shortcut's fixed price lets its misses of
+    # the caches pass the plain chain's time beyond the bound's second.
+    Case("early_lookups_8m", "1,000,000 random 8-byte tokens; 8,000,000 lines of four token "
+         "words the first entry matches", early_lookups(8000000), slow_test=False),
     Case("two_long_groups", "two groups of 200,000 long first tokens; lines 2,000 entries "
          "deep", two_long_groups),
     Case("prefix_load", "1,500,000 tokens sharing a 64-byte prefix (110 MB list)",
