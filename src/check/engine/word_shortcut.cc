@@ -21,19 +21,21 @@ std::string_view WordShortcut::NextWord(std::string_view line, std::size_t& i) {
   return line.substr(start, i - start);
 }
 
+// The pair of the last two words is looked up as soon as they come, so that its
+// bisection's loads overlap the next word's lookup rather than follow it.
 bool WordShortcut::LastTwo::Take(std::uint32_t word, const EntryIndex& index) {
   constexpr std::uint32_t kNoToken = TokenTable::kNotFound;
   if (word == kNoToken) {
     return false;  // a word that is no token is passed over
   }
-  if (before_last != kNoToken && (index.roles(before_last) & EntryIndex::kFirst) &&
-      (index.roles(last) & EntryIndex::kSecond) && (index.roles(word) & EntryIndex::kThird)) {
-    const std::uint32_t pair = index.FindPair(before_last, last);
-    if (pair != EntryIndex::kNone && index.HasThird(pair, word)) {
-      return true;
-    }
+  if (pair != EntryIndex::kNone && (index.roles(word) & EntryIndex::kThird) &&
+      index.HasThird(pair, word)) {
+    return true;
   }
-  before_last = last;
+  pair = last != kNoToken && (index.roles(last) & EntryIndex::kFirst) &&
+                 (index.roles(word) & EntryIndex::kSecond)
+             ? index.FindPair(last, word)
+             : EntryIndex::kNone;
   last = word;
   return false;
 }

@@ -69,10 +69,11 @@ class WordShortcut {
   std::size_t looked_up() const { return looked_up_; }
 
  private:
-  // The last two token words of a line, the older first.
+  // The last token word of a line, and the pair it makes with the one before (kNone:
+  // none).
   struct LastTwo {
-    std::uint32_t before_last = TokenTable::kNotFound;
     std::uint32_t last = TokenTable::kNotFound;
+    std::uint32_t pair = EntryIndex::kNone;
     /// Takes the next word (its token, or kNotFound); true when it ends an entry.
     bool Take(std::uint32_t word, const EntryIndex& index);
   };
