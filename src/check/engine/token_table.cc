@@ -149,9 +149,36 @@ void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::
     // come from memory together rather than one after another.
     std::uint32_t hashes[kBatch];
     const bool keyed = keyed_;
+    const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = 0; i < n; ++i) {
       hashes[i] = Hash(tokens[begin + i]);
-      __builtin_prefetch(&slots_[hashes[i] & (slots_.size() - 1)]);
+      __builtin_prefetch(&slots_[hashes[i] & mask]);
+    }
+    // A lookup in a table beyond the processor's caches waits on three places of memory, one
+    // after another: the token's slot, the offset of the token it holds, that token's bytes.
+    // The last two are asked for here a round at a time for the whole group, so that each
+    // round's waits overlap; for a table in the caches the rounds cost more than they save.
+    if (slots_.size() > kFarSlots) {
+      std::uint32_t held[kBatch];  // what the token's slot, or one soon after, holds
+      for (std::size_t i = 0; i < n; ++i) {
+        held[i] = kFree;
+        for (std::size_t k = hashes[i] & mask, looked = 0; looked < kPeek; ++looked) {
+          const Slot& slot = slots_[k];
+          if (slot.held == kFree || slot.hash == hashes[i]) {
+            held[i] = slot.held;
+            break;
+          }
+          k = (k + 1) & mask;
+        }
+        if (held[i] != kFree) {
+          __builtin_prefetch(start_address(held[i] - 1));
+        }
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        if (held[i] != kFree) {
+          __builtin_prefetch((*this)[held[i] - 1].data());
+        }
+      }
     }
     for (std::size_t i = 0; i < n; ++i) {
       // A turn to the keyed hash within the group leaves the hashes above stale.

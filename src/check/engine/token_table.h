@@ -141,8 +141,12 @@ class TokenTable {
     std::uint32_t hash;
   };
   static constexpr std::uint32_t kFree = 0;
-  // Tokens whose lookups overlap.
-  static constexpr std::size_t kBatch = 8;
+  // Tokens whose lookups overlap, and the slots from a token's first one that are looked
+  // at to ask for its bytes ahead.
+  static constexpr std::size_t kBatch = 32;
+  static constexpr std::size_t kPeek = 4;
+  // Slots beyond which the table is taken to lie outside the processor's caches.
+  static constexpr std::size_t kFarSlots = std::size_t{1} << 18;
   void Reserve(std::size_t more);
   std::uint32_t Hash(std::string_view token) const;
   std::uint32_t Insert(std::string_view token, std::uint32_t hash);
