@@ -143,7 +143,7 @@ class TokenTable {
   static constexpr std::uint32_t kFree = 0;
   // Tokens whose lookups overlap, and the slots from a token's first one that are looked
   // at to ask for its bytes ahead.
-  static constexpr std::size_t kBatch = 32;
+  static constexpr std::size_t kBatch = 96;
   static constexpr std::size_t kPeek = 4;
   // Slots beyond which the table is taken to lie outside the processor's caches.
   static constexpr std::size_t kFarSlots = std::size_t{1} << 18;
