@@ -48,7 +48,7 @@ std::size_t TokenTable::FindSlot(std::string_view token, std::uint32_t hash) con
 void TokenTable::Rebuild(std::size_t slot_count) {
   std::vector<Slot> old(slot_count, Slot{kFree, 0});
   old.swap(slots_);
-  watch_ = ProbeWatch(slot_count, slot_count / 2);  // Reserve keeps it at most half full
+  watch_ = ProbeWatch(slot_count, slot_count / 2);  // Insert keeps it at most half full
   const std::size_t mask = slots_.size() - 1;
   std::size_t farthest = 0;  // from a token's first slot to where it lies
   for (const Slot& slot : old) {
@@ -94,17 +94,24 @@ void TokenTable::Compact(bool keep_lookup) {
   wide_starts_.shrink_to_fit();
 }
 
-void TokenTable::Reserve(std::size_t more) {
-  // At most half full keeps the probe runs short.
-  while (2 * (std::size_t{size()} + more) > slots_.size()) {
-    Rebuild(slots_.empty() ? 16 : 2 * slots_.size());
+void TokenTable::StartSlots() {
+  if (slots_.empty()) {
+    Rebuild(kFirstSlots);
   }
 }
 
 std::uint32_t TokenTable::Insert(std::string_view token, std::uint32_t hash) {
-  const std::size_t slot = FindSlot(token, hash);
+  std::size_t slot = FindSlot(token, hash);
   if (slots_[slot].held != kFree) {
     return slots_[slot].held - 1;
+  }
+  // At most half full keeps the probe runs short. The table grows only for a token that
+  // is new, so that it is never larger than its tokens need.
+  if (2 * (std::size_t{size()} + 1) > slots_.size()) {
+    const bool keyed = keyed_;
+    Rebuild(2 * slots_.size());
+    hash = keyed_ == keyed ? hash : Hash(token);  // growing may turn the table keyed
+    slot = FindSlot(token, hash);
   }
   const std::uint32_t id = size();
   bytes_.append(token.data(), token.size());
@@ -137,14 +144,14 @@ std::uint32_t TokenTable::Find(std::string_view token) const {
 }
 
 std::uint32_t TokenTable::Intern(std::string_view token) {
-  Reserve(1);
+  StartSlots();
   return Insert(token, Hash(token));
 }
 
 void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::uint32_t* ids) {
   for (std::size_t begin = 0; begin < count; begin += kBatch) {
     const std::size_t n = std::min(kBatch, count - begin);
-    Reserve(n);
+    StartSlots();
     // All hashes first and their slots asked for, so that the slots of a large table
     // come from memory together rather than one after another.
     std::uint32_t hashes[kBatch];

@@ -145,9 +145,11 @@ class TokenTable {
   // at to ask for its bytes ahead.
   static constexpr std::size_t kBatch = 96;
   static constexpr std::size_t kPeek = 4;
+  // The slots of a table's first token.
+  static constexpr std::size_t kFirstSlots = 16;
   // Slots beyond which the table is taken to lie outside the processor's caches.
   static constexpr std::size_t kFarSlots = std::size_t{1} << 18;
-  void Reserve(std::size_t more);
+  void StartSlots();
   std::uint32_t Hash(std::string_view token) const;
   std::uint32_t Insert(std::string_view token, std::uint32_t hash);
   std::size_t FindSlot(std::string_view token, std::uint32_t hash) const;
