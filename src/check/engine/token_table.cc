@@ -114,7 +114,7 @@ std::uint32_t TokenTable::Insert(std::string_view token, std::uint32_t hash) {
     slot = FindSlot(token, hash);
   }
   const std::uint32_t id = size();
-  bytes_.append(token.data(), token.size());
+  bytes_.Append(token.data(), token.size());
   AddStart(bytes_.size());
   slots_[slot] = Slot{id + 1, hash};
   // A lookup of a token looks at the slots from its first one to where it lies, a
@@ -132,8 +132,10 @@ void TokenTable::AddStart(std::size_t start) {
     return;
   }
   if (wide_starts_.empty()) {
-    wide_starts_.assign(starts_.begin(), starts_.end());
-    starts_ = std::vector<std::uint32_t>();
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+      wide_starts_.push_back(starts_[i]);
+    }
+    starts_ = ReallocArray<std::uint32_t>();
   }
   wide_starts_.push_back(start);
 }
