@@ -27,12 +27,8 @@ class ReallocArray {
     Swap(gone);
     return *this;
   }
-  ReallocArray(const ReallocArray& other) { Append(other.data_, other.size_); }
-  ReallocArray& operator=(const ReallocArray& other) {
-    ReallocArray copy(other);
-    Swap(copy);
-    return *this;
-  }
+  ReallocArray(const ReallocArray&) = delete;
+  ReallocArray& operator=(const ReallocArray&) = delete;
   ~ReallocArray() { std::free(data_); }
 
   void push_back(const T& value) {
