@@ -14,6 +14,9 @@ namespace {
 
 using Key = std::uint64_t;
 
+// How many entries ahead the counts and keys of entries in no order are asked for.
+constexpr std::size_t kAhead = 16;
+
 // How many bits `value` needs.
 unsigned BitWidth(std::uint64_t value) {
   unsigned bits = 0;
@@ -111,6 +114,9 @@ void EntryIndex::Index(std::vector<Key>& keys) {
 bool EntryIndex::CountByFirst(const EntryIds* entries, std::size_t count) {
   bool grouped = true;
   for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      __builtin_prefetch(&pair_begin_[std::size_t{entries[i + kAhead].first} + 1]);
+    }
     ++pair_begin_[std::size_t{entries[i].first} + 1];
     grouped = grouped && (i == 0 || entries[i - 1].first <= entries[i].first);
   }
@@ -176,6 +182,14 @@ std::vector<EntryIndex::Key> EntryIndex::GroupByFirst(const EntryIds* entries, s
   // Each first token's count, then the end of its keys so far: where the next goes.
   std::partial_sum(pair_begin_.begin(), pair_begin_.end(), pair_begin_.begin());
   for (std::size_t i = 0; i < count; ++i) {
+    // A first token's count, then the place of its key, asked for ahead: the first
+    // tokens of entries in no order are scattered over the counts and the keys.
+    if (i + 2 * kAhead < count) {
+      __builtin_prefetch(&pair_begin_[entries[i + 2 * kAhead].first]);
+    }
+    if (i + kAhead < count) {
+      __builtin_prefetch(&keys[pair_begin_[entries[i + kAhead].first]]);
+    }
     keys[pair_begin_[entries[i].first]++] = KeyOf(entries[i]);
   }
   // Now pair_begin_[t] is where t's keys end, the next one's begin.
