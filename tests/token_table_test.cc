@@ -59,7 +59,7 @@ TEST(TokenTableTest, TokensInGroupsGetTheIdsThatOneAtATimeGives) {
   for (const std::string& token : tokens) {
     expected.push_back(single.Intern(token));
   }
-  for (std::size_t group : {1, 2, 3, 8, 9, 20}) {
+  for (std::size_t group : {1, 2, 3, 8, 9, 20, 50}) {
     TokenTable grouped;
     std::vector<std::uint32_t> ids(tokens.size());
     for (std::size_t begin = 0; begin < tokens.size(); begin += group) {
@@ -81,6 +81,53 @@ std::uint32_t Fnv1a(std::string_view bytes) {
     h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
   }
   return h;
+}
+
+// The quick hash, but one value for all tokens "f<n>": a table grown large first, then
+// flooded.
+std::uint32_t FloodedLate(std::string_view bytes, std::uint64_t seed) {
+  return bytes[0] == 'f' ? 7 : QuickHash(bytes, seed);
+}
+
+TEST(TokenTableTest, LargeTablesInGroupsGetTheIdsThatOneAtATimeGives) {
+  // 300,000 tokens, each in three places far apart, as a large list's entries hold them,
+  // then 3,000 more, each twice; in groups of 24, as a batch of entries gives them. Under the
+  // second hash the last ones flood the table when it is large, and it turns keyed in the middle of
+  // a group.
+  constexpr std::uint32_t kCount = 303000;
+  std::vector<std::string> tokens;
+  for (std::uint32_t i = 0; i < 300000; ++i) {
+    for (std::uint64_t step : {1, 7919, 104729}) {
+      tokens.push_back("t" + std::to_string((i * step + step / 2) % 300000));
+    }
+  }
+  for (std::uint32_t i = 0; i < 6000; ++i) {
+    tokens.push_back("f" + std::to_string(i * 7 % 3000));
+  }
+  const std::vector<std::string_view> views(tokens.begin(), tokens.end());
+  const struct {
+    TokenTable::QuickHashFunction quick;
+    bool keyed;
+  } cases[] = {{&QuickHash, false}, {&FloodedLate, true}};
+  for (const auto& c : cases) {
+    TokenTable single(NewHashKey(), c.quick);
+    TokenTable grouped(NewHashKey(), c.quick);
+    std::vector<std::uint32_t> expected;
+    for (std::string_view token : views) {
+      expected.push_back(single.Intern(token));
+    }
+    std::vector<std::uint32_t> ids(views.size());
+    for (std::size_t begin = 0; begin < views.size(); begin += 24) {
+      grouped.Intern(views.data() + begin, std::min<std::size_t>(24, views.size() - begin),
+                     ids.data() + begin);
+    }
+    ASSERT_EQ(ids, expected);
+    EXPECT_EQ(grouped.size(), kCount);
+    EXPECT_EQ(grouped.keyed(), c.keyed);
+    for (std::uint32_t id = 0; id < kCount; id += 997) {
+      ASSERT_EQ(grouped[id], single[id]);
+    }
+  }
 }
 
 TEST(TokenTableTest, TokensMadeToShareAHashStillGetShortProbes) {

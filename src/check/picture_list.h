@@ -59,7 +59,7 @@ PictureList LoadList(TextReader& text);
 class ListReader {
  public:
   /// The most entries one Next gives.
-  static constexpr std::size_t kBatch = 8;
+  static constexpr std::size_t kBatch = 32;
   using Batch = std::string_view[3 * kBatch];
 
   explicit ListReader(TextReader& text) : text_(text) {}

@@ -14,6 +14,9 @@ namespace {
 
 using Key = std::uint64_t;
 
+// How many entries ahead the counts and keys of entries in no order are asked for.
+constexpr std::size_t kAhead = 16;
+
 // How many bits `value` needs.
 unsigned BitWidth(std::uint64_t value) {
   unsigned bits = 0;
@@ -84,6 +87,11 @@ std::uint32_t Bisect(const std::vector<std::uint32_t>& ids, EntryIndex::Range ra
 
 EntryIndex::EntryIndex(const EntryIds* entries, std::size_t count, std::uint32_t token_count)
     : EntryIndex(token_count) {
+  if (CountByFirst(entries, count)) {
+    IndexGroups(entries, count);
+    CountRoles();
+    return;
+  }
   std::vector<Key> keys = GroupByFirst(entries, count);
   Index(keys);
 }
@@ -100,33 +108,93 @@ void EntryIndex::Index(std::vector<Key>& keys) {
   CountRoles();
 }
 
-// The entries' pairs as keys, grouped by first token in the order of its id: first
-// token t's keys are [pair_begin_[t], pair_begin_[t + 1]) for now. The entries are
-// moved only when they do not come in that order already.
-std::vector<EntryIndex::Key> EntryIndex::GroupByFirst(const EntryIds* entries, std::size_t count) {
+// Counts each first token's entries into pair_begin_[t + 1]; true when the entries come
+// grouped by first token in the order of its id, and then pair_begin_[t] is where first
+// token t's entries begin.
+bool EntryIndex::CountByFirst(const EntryIds* entries, std::size_t count) {
   bool grouped = true;
   for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      __builtin_prefetch(&pair_begin_[std::size_t{entries[i + kAhead].first} + 1]);
+    }
     ++pair_begin_[std::size_t{entries[i].first} + 1];
     grouped = grouped && (i == 0 || entries[i - 1].first <= entries[i].first);
   }
+  if (grouped) {
+    std::partial_sum(pair_begin_.begin(), pair_begin_.end(), pair_begin_.begin());
+  }
+  return grouped;
+}
+
+// Entries grouped by first token, as CountByFirst found them: each group's pairs sorted
+// and kept once each in scratch the size of the largest group, then straight into the
+// lists, which are then cut to their exact sizes. No copy of all the entries is made.
+void EntryIndex::IndexGroups(const EntryIds* entries, std::size_t count) {
+  std::size_t largest = 0;
+  for (std::size_t t = 0; t + 1 < pair_begin_.size(); ++t) {
+    largest = std::max<std::size_t>(largest, pair_begin_[t + 1] - pair_begin_[t]);
+  }
+  std::vector<Key> group(largest);
+  std::vector<Key> buffer(largest);
+  // At most one pair and one third an entry: room that is taken only as it is written.
+  seconds_.reserve(count);
+  third_begin_.clear();
+  third_begin_.reserve(count + 1);
+  thirds_.reserve(count);
+  std::uint32_t begin = 0;
+  for (std::size_t t = 0; t + 1 < pair_begin_.size(); ++t) {
+    const std::uint32_t end = pair_begin_[t + 1];
+    pair_begin_[t] = static_cast<std::uint32_t>(seconds_.size());
+    const std::size_t size = end - begin;
+    if (size != 0) {
+      roles_[t] |= kFirst;
+    }
+    for (std::size_t i = 0; i < size; ++i) {
+      group[i] = KeyOf(entries[begin + i]);
+    }
+    SortKeys(group.data(), size, buffer.data());
+    for (std::size_t i = 0; i < size; ++i) {
+      if (i != 0 && group[i] == group[i - 1]) {
+        continue;
+      }
+      if (i == 0 || SecondOf(group[i]) != SecondOf(group[i - 1])) {
+        seconds_.push_back(SecondOf(group[i]));
+        third_begin_.push_back(static_cast<std::uint32_t>(thirds_.size()));
+        roles_[SecondOf(group[i])] |= kSecond;
+      }
+      thirds_.push_back(ThirdOf(group[i]));
+      roles_[ThirdOf(group[i])] |= kThird;
+    }
+    begin = end;
+  }
+  pair_begin_.back() = static_cast<std::uint32_t>(seconds_.size());
+  third_begin_.push_back(static_cast<std::uint32_t>(thirds_.size()));
+  seconds_.shrink_to_fit();
+  third_begin_.shrink_to_fit();
+  thirds_.shrink_to_fit();
+}
+
+// The entries' pairs as keys, grouped by first token in the order of its id, for entries
+// that do not come so (CountByFirst has counted them): first token t's keys are
+// [pair_begin_[t], pair_begin_[t + 1]) for now.
+std::vector<EntryIndex::Key> EntryIndex::GroupByFirst(const EntryIds* entries, std::size_t count) {
   std::vector<Key> keys(count);
-  if (grouped) {
-    for (std::size_t i = 0; i < count; ++i) {
-      keys[i] = KeyOf(entries[i]);
+  // Each first token's count, then the end of its keys so far: where the next goes.
+  std::partial_sum(pair_begin_.begin(), pair_begin_.end(), pair_begin_.begin());
+  for (std::size_t i = 0; i < count; ++i) {
+    // A first token's count, then the place of its key, asked for ahead: the first
+    // tokens of entries in no order are scattered over the counts and the keys.
+    if (i + 2 * kAhead < count) {
+      __builtin_prefetch(&pair_begin_[entries[i + 2 * kAhead].first]);
     }
-  } else {
-    // Each first token's count, then the end of its keys so far: where the next goes.
-    std::partial_sum(pair_begin_.begin(), pair_begin_.end(), pair_begin_.begin());
-    for (std::size_t i = 0; i < count; ++i) {
-      keys[pair_begin_[entries[i].first]++] = KeyOf(entries[i]);
+    if (i + kAhead < count) {
+      __builtin_prefetch(&keys[pair_begin_[entries[i + kAhead].first]]);
     }
-    // Now pair_begin_[t] is where t's keys end, the next one's begin.
-    std::copy_backward(pair_begin_.begin(), pair_begin_.end() - 1, pair_begin_.end());
-    pair_begin_[0] = 0;
+    keys[pair_begin_[entries[i].first]++] = KeyOf(entries[i]);
   }
-  if (grouped) {
-    std::partial_sum(pair_begin_.begin(), pair_begin_.end(), pair_begin_.begin());
-  }
+  // Now pair_begin_[t] is where t's keys end, the next one's begin.
+  std::copy_backward(pair_begin_.begin(), pair_begin_.end() - 1, pair_begin_.end());
+  pair_begin_[0] = 0;
   return keys;
 }
 

@@ -100,6 +100,8 @@ class EntryIndex {
   // The steps of the constructors, in order.
   explicit EntryIndex(std::uint32_t token_count);
   void Index(std::vector<Key>& keys);
+  bool CountByFirst(const EntryIds* entries, std::size_t count);
+  void IndexGroups(const EntryIds* entries, std::size_t count);
   std::vector<Key> GroupByFirst(const EntryIds* entries, std::size_t count);
   void SortEachGroup(std::vector<Key>& keys) const;
   std::size_t DropRepeats(std::vector<Key>& keys);

@@ -54,6 +54,20 @@ unsigned char FirstByte(std::string_view token) {
 
 }  // namespace
 
+// Whether tokens[i] is the token its field held in the entry before, in this group or
+// the last one added.
+inline bool Matcher::Builder::SameAsBefore(const std::string_view* tokens, std::size_t i) const {
+  if (i >= 3) {
+    return byte_search::SameBytes(tokens[i], tokens[i - 3]);
+  }
+  if (entries_.empty()) {
+    return false;
+  }
+  const EntryIndex::EntryIds& before = entries_.back();
+  const std::uint32_t id = i == 0 ? before.first : i == 1 ? before.second : before.third;
+  return byte_search::SameBytes(tokens_[id], tokens[i]);
+}
+
 // A list keeps a character's entries together, so a field often holds the token it
 // held in the entry before: that one needs no lookup. The others are looked up at once,
 // so that the table's slots for them come from memory together.
@@ -64,12 +78,11 @@ void Matcher::Builder::AddBatch(const std::string_view* tokens, std::size_t coun
   std::uint32_t from[3 * kBatch];  // the place in fresh_, or kSame
   std::uint32_t fresh_count = 0;
   for (std::size_t i = 0; i < 3 * count; ++i) {
-    if (SameAsBefore(tokens, i)) {
-      from[i] = kSame;
-    } else {
-      from[i] = fresh_count;
-      fresh_[fresh_count++] = tokens[i];
-    }
+    // Without a branch on the answer, which the tokens of a list make hard to foretell.
+    const bool same = SameAsBefore(tokens, i);
+    fresh_[fresh_count] = tokens[i];
+    from[i] = same ? kSame : fresh_count;
+    fresh_count += same ? 0 : 1;
   }
   tokens_.Intern(fresh_.data(), fresh_count, fresh_ids_.data());
   EntryIndex::EntryIds entry = entries_.empty() ? EntryIndex::EntryIds{} : entries_.back();
@@ -81,20 +94,6 @@ void Matcher::Builder::AddBatch(const std::string_view* tokens, std::size_t coun
     entries_.push_back(entry);
     first_bytes_.push_back(FirstByte(tokens[3 * k]));
   }
-}
-
-// Whether tokens[i] is the token its field held in the entry before, in this group or
-// the last one added.
-bool Matcher::Builder::SameAsBefore(const std::string_view* tokens, std::size_t i) const {
-  if (i >= 3) {
-    return byte_search::SameBytes(tokens[i], tokens[i - 3]);
-  }
-  if (entries_.empty()) {
-    return false;
-  }
-  const EntryIndex::EntryIds& before = entries_.back();
-  const std::uint32_t id = i == 0 ? before.first : i == 1 ? before.second : before.third;
-  return byte_search::SameBytes(tokens_[id], tokens[i]);
 }
 
 namespace {

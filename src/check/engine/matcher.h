@@ -110,7 +110,7 @@ class Matcher final : public LineDecision {
    private:
     friend class Matcher;
     friend class WordMatcher;  // builds from the same tokens and entries
-    static constexpr std::size_t kBatch = 8;
+    static constexpr std::size_t kBatch = 32;
     void AddBatch(const std::string_view* tokens, std::size_t count);
     bool SameAsBefore(const std::string_view* tokens, std::size_t i) const;
     // The tokens, compacted, for the matcher to keep; the builder is left without them.

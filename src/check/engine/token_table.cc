@@ -48,7 +48,7 @@ std::size_t TokenTable::FindSlot(std::string_view token, std::uint32_t hash) con
 void TokenTable::Rebuild(std::size_t slot_count) {
   std::vector<Slot> old(slot_count, Slot{kFree, 0});
   old.swap(slots_);
-  watch_ = ProbeWatch(slot_count, slot_count / 2);  // Reserve keeps it at most half full
+  watch_ = ProbeWatch(slot_count, slot_count / 2);  // Insert keeps it at most half full
   const std::size_t mask = slots_.size() - 1;
   std::size_t farthest = 0;  // from a token's first slot to where it lies
   for (const Slot& slot : old) {
@@ -94,20 +94,27 @@ void TokenTable::Compact(bool keep_lookup) {
   wide_starts_.shrink_to_fit();
 }
 
-void TokenTable::Reserve(std::size_t more) {
-  // At most half full keeps the probe runs short.
-  while (2 * (std::size_t{size()} + more) > slots_.size()) {
-    Rebuild(slots_.empty() ? 16 : 2 * slots_.size());
+void TokenTable::StartSlots() {
+  if (slots_.empty()) {
+    Rebuild(kFirstSlots);
   }
 }
 
 std::uint32_t TokenTable::Insert(std::string_view token, std::uint32_t hash) {
-  const std::size_t slot = FindSlot(token, hash);
+  std::size_t slot = FindSlot(token, hash);
   if (slots_[slot].held != kFree) {
     return slots_[slot].held - 1;
   }
+  // At most half full keeps the probe runs short. The table grows only for a token that
+  // is new, so that it is never larger than its tokens need.
+  if (2 * (std::size_t{size()} + 1) > slots_.size()) {
+    const bool keyed = keyed_;
+    Rebuild(2 * slots_.size());
+    hash = keyed_ == keyed ? hash : Hash(token);  // growing may turn the table keyed
+    slot = FindSlot(token, hash);
+  }
   const std::uint32_t id = size();
-  bytes_.append(token.data(), token.size());
+  bytes_.Append(token.data(), token.size());
   AddStart(bytes_.size());
   slots_[slot] = Slot{id + 1, hash};
   // A lookup of a token looks at the slots from its first one to where it lies, a
@@ -125,8 +132,10 @@ void TokenTable::AddStart(std::size_t start) {
     return;
   }
   if (wide_starts_.empty()) {
-    wide_starts_.assign(starts_.begin(), starts_.end());
-    starts_ = std::vector<std::uint32_t>();
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+      wide_starts_.push_back(starts_[i]);
+    }
+    starts_ = ReallocArray<std::uint32_t>();
   }
   wide_starts_.push_back(start);
 }
@@ -137,21 +146,48 @@ std::uint32_t TokenTable::Find(std::string_view token) const {
 }
 
 std::uint32_t TokenTable::Intern(std::string_view token) {
-  Reserve(1);
+  StartSlots();
   return Insert(token, Hash(token));
 }
 
 void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::uint32_t* ids) {
   for (std::size_t begin = 0; begin < count; begin += kBatch) {
     const std::size_t n = std::min(kBatch, count - begin);
-    Reserve(n);
+    StartSlots();
     // All hashes first and their slots asked for, so that the slots of a large table
     // come from memory together rather than one after another.
     std::uint32_t hashes[kBatch];
     const bool keyed = keyed_;
+    const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = 0; i < n; ++i) {
       hashes[i] = Hash(tokens[begin + i]);
-      __builtin_prefetch(&slots_[hashes[i] & (slots_.size() - 1)]);
+      __builtin_prefetch(&slots_[hashes[i] & mask]);
+    }
+    // A lookup in a table beyond the processor's caches waits on three places of memory, one
+    // after another: the token's slot, the offset of the token it holds, that token's bytes.
+    // The last two are asked for here a round at a time for the whole group, so that each
+    // round's waits overlap; for a table in the caches the rounds cost more than they save.
+    if (slots_.size() > kFarSlots) {
+      std::uint32_t held[kBatch];  // what the token's slot, or one soon after, holds
+      for (std::size_t i = 0; i < n; ++i) {
+        held[i] = kFree;
+        for (std::size_t k = hashes[i] & mask, looked = 0; looked < kPeek; ++looked) {
+          const Slot& slot = slots_[k];
+          if (slot.held == kFree || slot.hash == hashes[i]) {
+            held[i] = slot.held;
+            break;
+          }
+          k = (k + 1) & mask;
+        }
+        if (held[i] != kFree) {
+          __builtin_prefetch(start_address(held[i] - 1));
+        }
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        if (held[i] != kFree) {
+          __builtin_prefetch((*this)[held[i] - 1].data());
+        }
+      }
     }
     for (std::size_t i = 0; i < n; ++i) {
       // A turn to the keyed hash within the group leaves the hashes above stale.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/engine/keyed_hash.h"
+#include "check/engine/realloc_array.h"
 
 namespace check {
 
@@ -71,7 +72,9 @@ class TokenTable {
   TokenTable() : TokenTable(ProcessHashKey()) {}
   /// A table that hashes under `key`, with `quick` until a chain is long.
   explicit TokenTable(const HashKey& key, QuickHashFunction quick = &QuickHash)
-      : key_(key), seed_(QuickSeed(key)), quick_(quick) {}
+      : key_(key), seed_(QuickSeed(key)), quick_(quick) {
+    starts_.push_back(0);
+  }
 
   /// The id of `token`, adding it with the next free id when it is new.
   std::uint32_t Intern(std::string_view token);
@@ -141,9 +144,15 @@ class TokenTable {
     std::uint32_t hash;
   };
   static constexpr std::uint32_t kFree = 0;
-  // Tokens whose lookups overlap.
-  static constexpr std::size_t kBatch = 8;
-  void Reserve(std::size_t more);
+  // Tokens whose lookups overlap, and the slots from a token's first one that are looked
+  // at to ask for its bytes ahead.
+  static constexpr std::size_t kBatch = 96;
+  static constexpr std::size_t kPeek = 4;
+  // The slots of a table's first token.
+  static constexpr std::size_t kFirstSlots = 16;
+  // Slots beyond which the table is taken to lie outside the processor's caches.
+  static constexpr std::size_t kFarSlots = std::size_t{1} << 18;
+  void StartSlots();
   std::uint32_t Hash(std::string_view token) const;
   std::uint32_t Insert(std::string_view token, std::uint32_t hash);
   std::size_t FindSlot(std::string_view token, std::uint32_t hash) const;
@@ -156,11 +165,13 @@ class TokenTable {
   QuickHashFunction quick_;
   bool keyed_ = false;
   ProbeWatch watch_;
-  std::string bytes_;
+  // Grown by realloc, so that a large table's bytes and offsets are not copied as they
+  // grow nor when compacted.
+  ReallocArray<char> bytes_;
   // Token id's bytes: [starts_[id], starts_[id + 1]), in 32 bits while they fit and in
   // wide_starts_ (then alone) once the bytes pass them.
-  std::vector<std::uint32_t> starts_{0};
-  std::vector<std::size_t> wide_starts_;
+  ReallocArray<std::uint32_t> starts_;
+  ReallocArray<std::size_t> wide_starts_;
   std::vector<Slot> slots_;  // open addressing by the token's hash
 };
 
