@@ -58,7 +58,8 @@ PictureList LoadList(TextReader& text);
 /// reader, whatever their length.
 class ListReader {
  public:
-  /// The most entries one Next gives.
+  /// The most entries one Next gives: the entries whose token lookups overlap as they are
+  /// added (pinned by repeated_load and load_many_entries; 64 or 128 gain nothing).
   static constexpr std::size_t kBatch = 32;
   using Batch = std::string_view[3 * kBatch];
 

@@ -14,7 +14,8 @@ namespace {
 
 using Key = std::uint64_t;
 
-// How many entries ahead the counts and keys of entries in no order are asked for.
+// How many entries ahead the counts and keys of entries in no order are asked for: for
+// repeated_load, whose entries come in scattered orders.
 constexpr std::size_t kAhead = 16;
 
 // How many bits `value` needs.

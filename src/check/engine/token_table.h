@@ -145,12 +145,16 @@ class TokenTable {
   };
   static constexpr std::uint32_t kFree = 0;
   // Tokens whose lookups overlap, and the slots from a token's first one that are looked
-  // at to ask for its bytes ahead.
+  // at to ask for its bytes ahead. kBatch is a ListReader batch's tokens: pinned by
+  // repeated_load and load_many_entries, whose slots lie beyond the caches (twice or
+  // four times as many gain nothing).
   static constexpr std::size_t kBatch = 96;
   static constexpr std::size_t kPeek = 4;
   // The slots of a table's first token.
   static constexpr std::size_t kFirstSlots = 16;
-  // Slots beyond which the table is taken to lie outside the processor's caches.
+  // Slots beyond which the table is taken to lie outside the processor's caches. Pinned
+  // from below by realistic-500k's load: asking ahead for the bytes of a table that the
+  // caches hold costs more than it saves.
   static constexpr std::size_t kFarSlots = std::size_t{1} << 18;
   void StartSlots();
   std::uint32_t Hash(std::string_view token) const;
