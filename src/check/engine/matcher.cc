@@ -93,6 +93,7 @@ void Matcher::Builder::AddBatch(const std::string_view* tokens, std::size_t coun
     entry.third = place[2] != kSame ? fresh_ids_[place[2]] : entry.third;
     entries_.push_back(entry);
     first_bytes_.push_back(FirstByte(tokens[3 * k]));
+    second_bytes_.push_back(FirstByte(tokens[3 * k].substr(tokens[3 * k].empty() ? 0 : 1)));
   }
 }
 
@@ -129,6 +130,12 @@ constexpr std::uint32_t kFirstUnknown = 0xFFFFFFFFu;
 // its long lines grows, and the engine takes that much more beside it); a larger value
 // counts the plain chain's skips for less and moves no worst input.
 constexpr std::size_t kMemchrStep = 256;
+
+// The bytes that follow a first byte are gathered sixteen bytes a step, as a search
+// goes: from the first byte's place to the line's end, once a line and only after a
+// search for a token that begins with it has failed there, so that the gathering costs
+// about what that search did.
+constexpr std::size_t kFollowsStep = byte_search::kBlockSize;
 
 // The least a query's search is allowed before it stops to be charged. Pinned from above
 // by Matcher.StaysWithinThePlainChainWhereAnEarlyEntryMatches (at 16 times this value the
@@ -180,6 +187,7 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
       walk_ratio_(tuning.walk_ratio),
       list_order_(std::move(builder.entries_)),
       first_bytes_(std::move(builder.first_bytes_)),
+      second_bytes_(std::move(builder.second_bytes_)),
       slack_(tuning.plain_slack),
       build_price_(tuning.build_price != MatcherTuning::kBuildCost ? tuning.build_price
                                                                    : BuildPrice(*tokens_)) {
@@ -189,6 +197,7 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
   line_.thirds.reserve(index_.role_count(EntryIndex::kThird));
   list_order_.shrink_to_fit();
   first_bytes_.shrink_to_fit();
+  second_bytes_.shrink_to_fit();
   if (build_price_ == 0) {
     Build();
   }
@@ -261,6 +270,8 @@ void Matcher::Reset(std::string_view line) {
   l.text = line;
   if (++l.number == 0) {  // the count came round: no byte's place is from this line
     first_seen_.fill(0);
+    follows_seen_.fill(0);
+    missed_.fill(0);
     l.number = 1;
   }
   l.plain_next = 0;
@@ -389,6 +400,29 @@ bool Matcher::Ask(Query query, std::size_t& answer) {
   }
 }
 
+// Sixteen bytes at a time, as a search for the byte goes, then one at a time.
+void Matcher::GatherFollowing(std::string_view line, unsigned char byte, std::size_t from) {
+  std::array<std::uint64_t, 4>& follows = follows_[byte];
+  follows = {};
+  const auto take = [&follows, line](std::size_t i) {
+    const auto next = static_cast<unsigned char>(line[i + 1]);
+    follows[next >> 6] |= std::uint64_t{1} << (next & 63);
+  };
+  std::size_t i = from;
+  for (; i + byte_search::kBlockSize < line.size(); i += byte_search::kBlockSize) {
+    byte_search::Lanes hits;
+    byte_search::Equal(line.data() + i, byte, hits);
+    for (std::uint32_t bits = byte_search::LaneBits(hits); bits != 0; bits &= bits - 1) {
+      take(i + static_cast<std::size_t>(__builtin_ctz(bits)));
+    }
+  }
+  for (; i + 1 < line.size(); ++i) {
+    if (static_cast<unsigned char>(line[i]) == byte) {
+      take(i);
+    }
+  }
+}
+
 // Entries in list order, three searches each, from where the line's run stopped, until
 // it has taken `until` steps. True when it decided the line: an entry matched, or none
 // is left.
@@ -425,6 +459,21 @@ bool Matcher::RunPlainChain(std::size_t until) {
         continue;
       }
       from = first_at_[byte];
+      // Once a token that begins with the byte has not been found, the bytes that follow
+      // it in the line are gathered (a look at each byte from its first place), and an
+      // entry whose second byte follows it nowhere is passed over as well.
+      const unsigned char second = second_bytes_[next];
+      if (second != 0 && missed_[byte] == l.number) {
+        if (follows_seen_[byte] != l.number) {
+          follows_seen_[byte] = l.number;
+          GatherFollowing(line, byte, from);
+          steps += (line.size() - from) / kFollowsStep;
+        }
+        if ((follows_[byte][second >> 6] >> (second & 63) & 1) == 0) {
+          ++next;
+          continue;
+        }
+      }
     }
     // The entries hold their tokens' ids: the offsets and bytes of the first tokens
     // ahead are asked for now, so that a list whose tokens lie scattered waits for
@@ -439,6 +488,7 @@ bool Matcher::RunPlainChain(std::size_t until) {
     steps += call;
     const std::size_t p = FindToken(line, tokens[entry.first], from, steps);
     if (p == std::string_view::npos) {
+      missed_[byte] = l.number;
       continue;
     }
     steps += call;

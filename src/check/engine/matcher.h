@@ -88,7 +88,7 @@ struct MatcherTuning {
 /// twice the plain chain's steps on it plus the slack, whatever the lines before it were: nothing
 /// of them is kept but the cache's answers.
 ///
-/// Memory is linear in the list's distinct tokens and entries, plus 13 bytes per entry
+/// Memory is linear in the list's distinct tokens and entries, plus 14 bytes per entry
 /// added (the list order, for the plain chain); a line needs no memory of its own. The matcher
 /// keeps what it needs, so the entries' strings may go away once added. The scratch of a line and
 /// the cache are in the object: one matcher serves one thread.
@@ -119,6 +119,7 @@ class Matcher final : public LineDecision {
     TokenTable tokens_;
     EntryBuffer entries_;
     std::vector<unsigned char> first_bytes_;          // each entry's first token's first byte
+    std::vector<unsigned char> second_bytes_;         // and its second
     std::array<std::string_view, 3 * kBatch> fresh_;  // a group's tokens to look up
     std::array<std::uint32_t, 3 * kBatch> fresh_ids_;
   };
@@ -253,6 +254,7 @@ class Matcher final : public LineDecision {
   bool DecidePlainlyUntilBuilt();
   void Reset(std::string_view line);
   bool Decide(std::string_view line);
+  void GatherFollowing(std::string_view line, unsigned char byte, std::size_t from);
   bool ScanLine();
   bool SortCandidates();
   bool ChargeOrDecide(std::size_t steps);
@@ -289,14 +291,20 @@ class Matcher final : public LineDecision {
   DecisionCache cache_;
   std::uint32_t walk_ratio_;
 
-  // The entries in list order, for the plain chain, and the first byte of each one's
-  // first token (0 for none known).
+  // The entries in list order, for the plain chain, and the first and second byte of
+  // each one's first token (0 for none known).
   EntryBuffer list_order_;
   std::vector<unsigned char> first_bytes_;
+  std::vector<unsigned char> second_bytes_;
   // Of the line: where each byte first stands (first_at_), valid where first_seen_ holds
-  // the line's number.
+  // the line's number; the bytes that follow the byte somewhere in it (follows_, bits),
+  // valid where follows_seen_ does, and whether a search for a token that begins with
+  // it has found nothing (missed_).
   std::array<std::uint32_t, 256> first_at_{};
   std::array<std::uint32_t, 256> first_seen_{};
+  std::array<std::array<std::uint64_t, 4>, 256> follows_{};
+  std::array<std::uint32_t, 256> follows_seen_{};
+  std::array<std::uint32_t, 256> missed_{};
   std::size_t slack_;
   // What building the finder costs, and what the plain chain has spent on lines before.
   std::size_t build_price_;
