@@ -574,17 +574,23 @@ std::string RandomText(std::mt19937& random, std::size_t alphabet, std::size_t m
   return s;
 }
 
+// 1 to 60 random entries over `alphabet` letters, each first token ending in a.
+PictureList RandomList(std::mt19937& random, std::size_t alphabet) {
+  PictureList list(std::uniform_int_distribution<std::size_t>(1, 60)(random));
+  for (StringList& entry : list) {
+    entry = {RandomText(random, alphabet, 3) + "a", RandomText(random, alphabet, 3),
+             RandomText(random, alphabet, 4)};
+  }
+  return list;
+}
+
 // Over random lists, lines and tunings: whatever ways the engine takes, a line costs it
 // at most about what the plain chain needs alone.
 TEST(Matcher, StaysWithinThePlainChainAndTheSlackOnRandomInput) {
   std::mt19937 random(20261221);
   for (int round = 0; round < 200; ++round) {
     const std::size_t alphabet = 2 + round % 5;
-    PictureList list(std::uniform_int_distribution<std::size_t>(1, 60)(random));
-    for (StringList& entry : list) {
-      entry = {RandomText(random, alphabet, 3) + "a", RandomText(random, alphabet, 3),
-               RandomText(random, alphabet, 4)};
-    }
+    const PictureList list = RandomList(random, alphabet);
     for (const check::MatcherTuning& tuning : kTunings) {
       check::Matcher matcher = MakeMatcher(list, tuning);
       for (int i = 0; i < 20; ++i) {
@@ -716,11 +722,7 @@ TEST(Matcher, ChargesEveryPieceOfWorkItDoes) {
   std::mt19937 random(20270103);
   for (int round = 0; round < 40; ++round) {
     const std::size_t alphabet = 2 + round % 5;
-    PictureList list(std::uniform_int_distribution<std::size_t>(1, 60)(random));
-    for (StringList& entry : list) {
-      entry = {RandomText(random, alphabet, 3) + "a", RandomText(random, alphabet, 3),
-               RandomText(random, alphabet, 4)};
-    }
+    const PictureList list = RandomList(random, alphabet);
     std::vector<std::string> lines;
     for (int i = 0; i < 10; ++i) {
       lines.push_back(RandomText(random, alphabet, 300) + std::to_string(i));

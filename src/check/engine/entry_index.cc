@@ -131,10 +131,7 @@ bool EntryIndex::CountByFirst(const EntryIds* entries, std::size_t count) {
 // and kept once each in scratch the size of the largest group, then straight into the
 // lists, which are then cut to their exact sizes. No copy of all the entries is made.
 void EntryIndex::IndexGroups(const EntryIds* entries, std::size_t count) {
-  std::size_t largest = 0;
-  for (std::size_t t = 0; t + 1 < pair_begin_.size(); ++t) {
-    largest = std::max<std::size_t>(largest, pair_begin_[t + 1] - pair_begin_[t]);
-  }
+  const std::size_t largest = LargestGroup();
   std::vector<Key> group(largest);
   std::vector<Key> buffer(largest);
   // At most one pair and one third an entry: room that is taken only as it is written.
@@ -147,25 +144,11 @@ void EntryIndex::IndexGroups(const EntryIds* entries, std::size_t count) {
     const std::uint32_t end = pair_begin_[t + 1];
     pair_begin_[t] = static_cast<std::uint32_t>(seconds_.size());
     const std::size_t size = end - begin;
-    if (size != 0) {
-      roles_[t] |= kFirst;
-    }
     for (std::size_t i = 0; i < size; ++i) {
       group[i] = KeyOf(entries[begin + i]);
     }
     SortKeys(group.data(), size, buffer.data());
-    for (std::size_t i = 0; i < size; ++i) {
-      if (i != 0 && group[i] == group[i - 1]) {
-        continue;
-      }
-      if (i == 0 || SecondOf(group[i]) != SecondOf(group[i - 1])) {
-        seconds_.push_back(SecondOf(group[i]));
-        third_begin_.push_back(static_cast<std::uint32_t>(thirds_.size()));
-        roles_[SecondOf(group[i])] |= kSecond;
-      }
-      thirds_.push_back(ThirdOf(group[i]));
-      roles_[ThirdOf(group[i])] |= kThird;
-    }
+    AppendGroup(static_cast<std::uint32_t>(t), group.data(), size);
     begin = end;
   }
   pair_begin_.back() = static_cast<std::uint32_t>(seconds_.size());
@@ -202,11 +185,7 @@ std::vector<EntryIndex::Key> EntryIndex::GroupByFirst(const EntryIds* entries, s
 // Each first token's keys by (second, third). A first token's entries are few beside
 // the list, so the sorts stay in the processor's caches.
 void EntryIndex::SortEachGroup(std::vector<Key>& keys) const {
-  std::size_t largest = 0;
-  for (std::size_t t = 0; t + 1 < pair_begin_.size(); ++t) {
-    largest = std::max<std::size_t>(largest, pair_begin_[t + 1] - pair_begin_[t]);
-  }
-  std::vector<Key> buffer(largest);
+  std::vector<Key> buffer(LargestGroup());
   for (std::size_t t = 0; t + 1 < pair_begin_.size(); ++t) {
     SortKeys(keys.data() + pair_begin_[t], pair_begin_[t + 1] - pair_begin_[t], buffer.data());
   }
@@ -247,22 +226,40 @@ void EntryIndex::BuildLists(const std::vector<Key>& keys, std::size_t pairs) {
   for (std::size_t t = 0; t + 1 < pair_begin_.size(); ++t) {
     const std::uint32_t end = pair_begin_[t + 1];
     pair_begin_[t] = static_cast<std::uint32_t>(seconds_.size());
-    if (begin != end) {
-      roles_[t] |= kFirst;
-    }
-    for (std::uint32_t i = begin; i < end; ++i) {
-      if (i == begin || SecondOf(keys[i]) != SecondOf(keys[i - 1])) {
-        seconds_.push_back(SecondOf(keys[i]));
-        third_begin_.push_back(static_cast<std::uint32_t>(thirds_.size()));
-        roles_[SecondOf(keys[i])] |= kSecond;
-      }
-      thirds_.push_back(ThirdOf(keys[i]));
-      roles_[ThirdOf(keys[i])] |= kThird;
-    }
+    AppendGroup(static_cast<std::uint32_t>(t), keys.data() + begin, end - begin);
     begin = end;
   }
   pair_begin_.back() = static_cast<std::uint32_t>(seconds_.size());
   third_begin_.push_back(static_cast<std::uint32_t>(thirds_.size()));
+}
+
+// The most entries that one first token has, as pair_begin_ counts them.
+std::size_t EntryIndex::LargestGroup() const {
+  std::size_t largest = 0;
+  for (std::size_t t = 0; t + 1 < pair_begin_.size(); ++t) {
+    largest = std::max<std::size_t>(largest, pair_begin_[t + 1] - pair_begin_[t]);
+  }
+  return largest;
+}
+
+// First token `first`'s keys, sorted, onto the lists: each distinct pair once, each
+// distinct entry once, and the tokens' roles marked.
+void EntryIndex::AppendGroup(std::uint32_t first, const Key* keys, std::size_t size) {
+  if (size != 0) {
+    roles_[first] |= kFirst;
+  }
+  for (std::size_t i = 0; i < size; ++i) {
+    if (i != 0 && keys[i] == keys[i - 1]) {
+      continue;
+    }
+    if (i == 0 || SecondOf(keys[i]) != SecondOf(keys[i - 1])) {
+      seconds_.push_back(SecondOf(keys[i]));
+      third_begin_.push_back(static_cast<std::uint32_t>(thirds_.size()));
+      roles_[SecondOf(keys[i])] |= kSecond;
+    }
+    thirds_.push_back(ThirdOf(keys[i]));
+    roles_[ThirdOf(keys[i])] |= kThird;
+  }
 }
 
 void EntryIndex::CountRoles() {

@@ -106,6 +106,8 @@ class EntryIndex {
   void SortEachGroup(std::vector<Key>& keys) const;
   std::size_t DropRepeats(std::vector<Key>& keys);
   void BuildLists(const std::vector<Key>& keys, std::size_t pairs);
+  std::size_t LargestGroup() const;
+  void AppendGroup(std::uint32_t first, const Key* keys, std::size_t size);
   void CountRoles();
 
   std::vector<std::uint8_t> roles_;

@@ -52,6 +52,11 @@ unsigned char FirstByte(std::string_view token) {
   return token.empty() ? 0 : static_cast<unsigned char>(token[0]);
 }
 
+// And its second byte, alike.
+unsigned char SecondByte(std::string_view token) {
+  return token.size() < 2 ? 0 : static_cast<unsigned char>(token[1]);
+}
+
 }  // namespace
 
 // Whether tokens[i] is the token its field held in the entry before, in this group or
@@ -93,7 +98,7 @@ void Matcher::Builder::AddBatch(const std::string_view* tokens, std::size_t coun
     entry.third = place[2] != kSame ? fresh_ids_[place[2]] : entry.third;
     entries_.push_back(entry);
     first_bytes_.push_back(FirstByte(tokens[3 * k]));
-    second_bytes_.push_back(FirstByte(tokens[3 * k].substr(tokens[3 * k].empty() ? 0 : 1)));
+    second_bytes_.push_back(SecondByte(tokens[3 * k]));
   }
 }
 

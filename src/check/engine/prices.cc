@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "check/engine/entry_index.h"
@@ -49,22 +50,34 @@ std::size_t Steps(double nanos, double step_nanos) {
   return steps < 1 ? 1 : steps > 1e6 ? 1000000 : static_cast<std::size_t>(steps);
 }
 
-// The nanoseconds a step of FindToken takes on `text` for `token`: the least of a few
-// runs of a few dozen searches.
-double NanosPerStep(std::string_view text, std::string_view token) {
+// Where the timed searches' answers go, so that the compiler keeps the searches.
+volatile std::size_t kept = 0;
+
+// The least time of three runs of `count` searches that find nothing, `search` (i,
+// steps) the i-th, and the steps they count (the same in every run).
+template <typename Search>
+std::pair<double, std::size_t> QuickestRun(int count, Search search) {
   double best = 1e30;
+  std::size_t steps = 0;
   for (int run = 0; run < 3; ++run) {
-    std::size_t steps = 0;
+    steps = 0;
     std::size_t found = 0;
     const Clock::time_point start = Clock::now();
-    for (int i = 0; i < 32; ++i) {
-      found += FindToken(text, token, static_cast<std::size_t>(i), steps);
+    for (int i = 0; i < count; ++i) {
+      found += search(i, steps);
     }
-    const double nanos = NanosSince(start);
-    // The searches find nothing: `found` is a sum of npos, which the compiler cannot drop.
-    best = std::min(best, nanos / static_cast<double>(steps + (found & 1)));
+    best = std::min(best, NanosSince(start));
+    kept = found;
   }
-  return best;
+  return {best, steps};
+}
+
+// The nanoseconds a step of FindToken takes on `text` for `token`.
+double NanosPerStep(std::string_view text, std::string_view token) {
+  const auto [nanos, steps] = QuickestRun(32, [text, token](int i, std::size_t& counted) {
+    return FindToken(text, token, static_cast<std::size_t>(i), counted);
+  });
+  return nanos / static_cast<double>(steps);
 }
 
 // The most of a token a probe line takes, so that one long token does not make it, and
@@ -154,17 +167,10 @@ double PlainStepNanos() {
 double PlainCallNanos() {
   static const double nanos = [] {
     const std::string text = "abcdefgh";
-    double best = 1e30;
-    for (int run = 0; run < 3; ++run) {
-      std::size_t steps = 0;
-      std::size_t found = 0;
-      const Clock::time_point start = Clock::now();
-      for (int i = 0; i < 256; ++i) {
-        found += FindToken(text, i % 2 != 0 ? "zz" : "yq", 0, steps);
-      }
-      best = std::min(best, NanosSince(start) / (256.0 + static_cast<double>(found & 1)));
-    }
-    return best;
+    const auto search = [&text](int i, std::size_t& counted) {
+      return FindToken(text, i % 2 != 0 ? "zz" : "yq", 0, counted);
+    };
+    return QuickestRun(256, search).first / 256.0;
   }();
   return nanos;
 }

@@ -11,7 +11,7 @@
 namespace check {
 
 /// Values that may be copied byte by byte, in one block of memory grown and shrunk with
-/// realloc, as EntryBuffer holds entries: the C library of Linux grows a large block by
+/// realloc: the C library of Linux grows a large block by
 /// remapping its pages rather than copying its bytes, and shrinks it in place, where a
 /// vector or a string copies its values into every larger block, and once more to shrink.
 /// Throws std::bad_alloc when memory runs out.
@@ -66,6 +66,7 @@ class ReallocArray {
   bool empty() const { return size_ == 0; }
   T& operator[](std::size_t i) { return data_[i]; }
   const T& operator[](std::size_t i) const { return data_[i]; }
+  const T& back() const { return data_[size_ - 1]; }
 
  private:
   // Room for at least `least` values, twice as many as held when that is more.
