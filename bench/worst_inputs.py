@@ -596,6 +596,25 @@ def bisected_pairs(list_path, script_path):
     return write_lines(script_path, lines)
 
 
+def gathered_in_vain(list_path, script_path):
+    """Nine entries for each of the 62 letters and digits, of a first token of that byte
+    and three random ones, no line holding their other tokens; one display line of 4 MiB
+    of random letters and digits. Most searches for a first token fail (a quarter find
+    theirs, and then not the second), and every byte follows every other somewhere: the
+    bytes the plain chain gathers after a first byte's failed searches pass over no
+    entry."""
+    rng = random.Random(97)
+    firsts = letters(rng, 62 * 9 * 4)
+    alphabet = b"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+    entries = []
+    for n, byte in enumerate(alphabet):
+        for k in range(9):
+            at = 4 * (9 * n + k)
+            entries.append((bytes([byte]) + firsts[at + 1:at + 4], b"\xff\xfe", b"\xfd"))
+    write_list(list_path, entries)
+    return write_lines(script_path, [(SHOW + letters(rng, 4 << 20), True)])
+
+
 def early_lookups(line_count):
     """(#, $, %) first, then 1,000,000 distinct random 8-byte tokens as entries; a display
     line of 4,000 bytes that no token begins in, which the plain chain pays the build
@@ -974,6 +993,8 @@ CASES = [
          forty_deep(100000, 40, long_thirds=True), plain_wine=3.1),
     Case("absent_first_bytes", "37 entries of first bytes no line holds before the deciding "
          "one; 110,000 lines of 3,500 letters", absent_first_bytes),
+    Case("gathered_in_vain", "9 entries for each letter and digit that no line matches; one "
+         "line of 4 MiB of random letters and digits", gathered_in_vain),
     Case("scattered_automaton", "120,000 random tokens (finder just under 16 MiB); lines of "
          "tokens back to back, 34 entries deep", scattered_automaton(120000, 60)),
     Case("scattered_automaton_600k", "600,000 random tokens; lines of tokens back to back, "

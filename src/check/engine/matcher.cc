@@ -137,10 +137,16 @@ constexpr std::uint32_t kFirstUnknown = 0xFFFFFFFFu;
 constexpr std::size_t kMemchrStep = 256;
 
 // The bytes that follow a first byte are gathered sixteen bytes a step, as a search
-// goes: from the first byte's place to the line's end, once a line and only after a
-// search for a token that begins with it has failed there, so that the gathering costs
-// about what that search did.
+// goes: from the first byte's place to the line's end, once a line, so that the
+// gathering costs about what one failed search for a token that begins with it did. It
+// comes only after kMissesToGather such searches have failed on the line, so that where
+// it passes over nothing (every byte follows the first one somewhere) it adds about a
+// ninth to those searches at most. Pinned from below by gathered_in_vain (a random line
+// of 4 MiB, where first tokens fail and every byte follows every other): gathering after
+// one or four misses, the plain chain took a fifth longer there than without gathering,
+// after eight a twentieth; repeated_load keeps its gain at each.
 constexpr std::size_t kFollowsStep = byte_search::kBlockSize;
+constexpr std::uint32_t kMissesToGather = 8;
 
 // The least a query's search is allowed before it stops to be charged. Pinned from above
 // by Matcher.StaysWithinThePlainChainWhereAnEarlyEntryMatches (at 16 times this value the
@@ -276,7 +282,7 @@ void Matcher::Reset(std::string_view line) {
   if (++l.number == 0) {  // the count came round: no byte's place is from this line
     first_seen_.fill(0);
     follows_seen_.fill(0);
-    missed_.fill(0);
+    misses_seen_.fill(0);
     l.number = 1;
   }
   l.plain_next = 0;
@@ -464,11 +470,11 @@ bool Matcher::RunPlainChain(std::size_t until) {
         continue;
       }
       from = first_at_[byte];
-      // Once a token that begins with the byte has not been found, the bytes that follow
-      // it in the line are gathered (a look at each byte from its first place), and an
-      // entry whose second byte follows it nowhere is passed over as well.
+      // Once kMissesToGather tokens that begin with the byte have not been found, the
+      // bytes that follow it in the line are gathered, and an entry whose second byte
+      // follows it nowhere is passed over as well.
       const unsigned char second = second_bytes_[next];
-      if (second != 0 && missed_[byte] == l.number) {
+      if (second != 0 && misses_seen_[byte] == l.number && misses_[byte] >= kMissesToGather) {
         if (follows_seen_[byte] != l.number) {
           follows_seen_[byte] = l.number;
           GatherFollowing(line, byte, from);
@@ -493,7 +499,8 @@ bool Matcher::RunPlainChain(std::size_t until) {
     steps += call;
     const std::size_t p = FindToken(line, tokens[entry.first], from, steps);
     if (p == std::string_view::npos) {
-      missed_[byte] = l.number;
+      misses_[byte] = misses_seen_[byte] == l.number ? misses_[byte] + 1 : 1;
+      misses_seen_[byte] = l.number;
       continue;
     }
     steps += call;

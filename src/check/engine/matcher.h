@@ -298,13 +298,14 @@ class Matcher final : public LineDecision {
   std::vector<unsigned char> second_bytes_;
   // Of the line: where each byte first stands (first_at_), valid where first_seen_ holds
   // the line's number; the bytes that follow the byte somewhere in it (follows_, bits),
-  // valid where follows_seen_ does, and whether a search for a token that begins with
-  // it has found nothing (missed_).
+  // valid where follows_seen_ does, and how many searches for tokens that begin with it
+  // have found nothing (misses_, valid where misses_seen_ holds the line's number).
   std::array<std::uint32_t, 256> first_at_{};
   std::array<std::uint32_t, 256> first_seen_{};
   std::array<std::array<std::uint64_t, 4>, 256> follows_{};
   std::array<std::uint32_t, 256> follows_seen_{};
-  std::array<std::uint32_t, 256> missed_{};
+  std::array<std::uint32_t, 256> misses_{};
+  std::array<std::uint32_t, 256> misses_seen_{};
   std::size_t slack_;
   // What building the finder costs, and what the plain chain has spent on lines before.
   std::size_t build_price_;
