@@ -166,8 +166,10 @@ void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::
     // A lookup in a table beyond the processor's caches waits on three places of memory, one
     // after another: the token's slot, the offset of the token it holds, that token's bytes.
     // The last two are asked for here a round at a time for the whole group, so that each
-    // round's waits overlap; for a table in the caches the rounds cost more than they save.
-    if (slots_.size() > kFarSlots) {
+    // round's waits overlap; for a table in the caches, or groups of tokens mostly new to
+    // it (whose slots are free), the rounds cost more than they save: a list of 150,000
+    // entries of random tokens loads quicker without them, repeated_load with them.
+    if (slots_.size() > kFarSlots && often_found_) {
       std::uint32_t held[kBatch];  // what the token's slot, or one soon after, holds
       for (std::size_t i = 0; i < n; ++i) {
         held[i] = kFree;
@@ -189,11 +191,15 @@ void TokenTable::Intern(const std::string_view* tokens, std::size_t count, std::
         }
       }
     }
+    const std::uint32_t before = size();
+    std::size_t found = 0;
     for (std::size_t i = 0; i < n; ++i) {
       // A turn to the keyed hash within the group leaves the hashes above stale.
       const std::string_view token = tokens[begin + i];
       ids[begin + i] = Insert(token, keyed_ == keyed ? hashes[i] : Hash(token));
+      found += ids[begin + i] < before;
     }
+    often_found_ = 4 * found > n;
   }
 }
 

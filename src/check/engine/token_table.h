@@ -168,6 +168,10 @@ class TokenTable {
   std::uint64_t seed_;
   QuickHashFunction quick_;
   bool keyed_ = false;
+  // Whether more than a quarter of the last group's tokens were in the table already:
+  // only then do the slots a group looks at hold enough tokens whose bytes are worth
+  // asking for ahead (repeated_load: at half, its first groups go without).
+  bool often_found_ = false;
   ProbeWatch watch_;
   // Grown by realloc, so that a large table's bytes and offsets are not copied as they
   // grow nor when compacted.
