@@ -649,6 +649,40 @@ def early_lookups(line_count):
     return write
 
 
+def word_phases(line_count, block):
+    """(#, $, %) and (h, u, s) first, then 1,000,000 distinct random 8-byte tokens as
+    entries; 110 distinct short display lines that no token begins in, which the plain
+    chain pays the build with (passing over every entry by its first byte); then LINE_COUNT display lines, each followed by a
+    200-byte line of no marker, in blocks of BLOCK that alternate: SHOW h u s and a
+    number (words the caches keep, which the word shortcut takes in four lookups), and
+    four random token words and #$%, which the first entry decides and whose lookups
+    each miss the caches. A word price timed on the lines learns the cheap words in one
+    block and meets the dear ones in the next; the lines between give the engine a
+    slack of a word or two."""
+    def write(list_path, script_path):
+        rng = random.Random(97)
+        seen = {}
+        while len(seen) < 1000000:
+            text = letters(rng, 8 * (1000000 - len(seen)) + 800)
+            for at in range(0, len(text), 8):
+                seen.setdefault(text[at:at + 8], None)
+        words = [w for w in seen if w not in (b"h", b"u", b"s")][:999999]
+        entries = [(b"#", b"$", b"%"), (b"h", b"u", b"s")] + [
+            tuple(words[i:i + 3]) for i in range(0, len(words), 3)]
+        write_list(list_path, entries)
+        filler = (b"x" * 200, False)
+        lines = [(SHOW + format(k, "07b").encode().translate(bytes.maketrans(b"01", b"-.")), True)
+                 for k in range(110)]
+        for k in range(line_count):
+            if k // block % 2 == 0:
+                lines.append((SHOW + b"h u s %d" % k, False))
+            else:
+                lines.append((SHOW + b" ".join(rng.choices(words, k=4)) + b" #$%", False))
+            lines.append(filler)
+        return write_lines(script_path, lines)
+    return write
+
+
 def two_long_groups(list_path, script_path):
     """400,000 entries (P_g + six digits, [b], [c]), the group g alternating between two
     random 64-letter prefixes: two groups of 200,000 tokens longer than the automaton's
@@ -1001,12 +1035,18 @@ CASES = [
          "34 entries deep", scattered_automaton(600000, 30)),
     Case("bisected_pairs", "8 first tokens of 4,096 pairs; 4 KB lines of 512 seconds, 97 "
          "entries deep", bisected_pairs),
+    # Words that miss the caches on lines the first entry decides: a word charged less
+    # than it costs lets the shortcut's lookups pass the plain chain's time, by more than
+    # the bound's second at 8,000,000 lines (the issue's size).
     Case("early_lookups", "1,000,000 random 8-byte tokens; 3,000,000 lines of four token "
-         "words the first entry matches", early_lookups(3000000), slow_test=False),
-    # The same with 8,000,000 lines: the word shortcut's fixed price lets its misses of
-    # the caches pass the plain chain's time beyond the bound's second.
+         "words the first entry matches", early_lookups(3000000)),
     Case("early_lookups_8m", "1,000,000 random 8-byte tokens; 8,000,000 lines of four token "
-         "words the first entry matches", early_lookups(8000000), slow_test=False),
+         "words the first entry matches", early_lookups(8000000)),
+    # A word price timed on the lines, against words that turn dear after a block of cheap
+    # ones.
+    Case("word_phases", "1,000,000 random 8-byte tokens; 1,000,000 display lines in blocks "
+         "of 2,000 that alternate words the caches keep and words they miss",
+         word_phases(1000000, 2000)),
     Case("two_long_groups", "two groups of 200,000 long first tokens; lines 2,000 entries "
          "deep", two_long_groups),
     Case("prefix_load", "1,500,000 tokens sharing a 64-byte prefix (110 MB list)",

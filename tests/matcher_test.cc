@@ -107,6 +107,9 @@ std::vector<check::MatcherTuning> Tunings() {
   for (check::MatcherTuning& tuning : tunings) {
     tuning.build_price = 0;
     tuning.prices = check::Prices{2, 16, 1, 1, 1};
+    if (tuning.plain_slack == check::MatcherTuning::kTimedSlack) {
+      tuning.plain_slack = check::MatcherTuning::kFirstSlack;
+    }
   }
   tunings.back().prices = check::Prices{40, 120, 6, 6, 4};
   return tunings;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "check/byte_search.h"
+#include "check/engine/keyed_hash.h"
 
 namespace check {
 
@@ -199,9 +200,13 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
       list_order_(std::move(builder.entries_)),
       first_bytes_(std::move(builder.first_bytes_)),
       second_bytes_(std::move(builder.second_bytes_)),
-      slack_(tuning.plain_slack),
+      slack_(tuning.plain_slack != MatcherTuning::kTimedSlack ? tuning.plain_slack
+                                                               : MatcherTuning::kFirstSlack),
       build_price_(tuning.build_price != MatcherTuning::kBuildCost ? tuning.build_price
-                                                                   : BuildPrice(*tokens_)) {
+                                                                   : BuildPrice(*tokens_)),
+      word_price_(kFirstWordSteps, QuickSeed(ProcessHashKey())),
+      timed_slack_(tuning.plain_slack == MatcherTuning::kTimedSlack),
+      slack_price_(MatcherTuning::kFirstSlack, ~QuickSeed(ProcessHashKey())) {
   prices_.call = CallSteps(given_prices_);
   // Each candidate comes once per line, so these never grow.
   line_.seconds.reserve(index_.role_count(EntryIndex::kSecond));
@@ -260,6 +265,7 @@ bool Matcher::DecidePlainlyUntilBuilt() {
 
 bool Matcher::Matches(std::string_view line) {
   return cache_.Decided(line, [this](std::string_view text) {
+    TakeTimedPrices();
     const bool answer = Decide(text);
     // The searches since the last charge are the line's too, though nothing is left to
     // give the plain chain a turn for.
@@ -267,9 +273,31 @@ bool Matcher::Matches(std::string_view line) {
       line_.engine_steps =
           SaturatingAdd(line_.engine_steps, finder_->search_work() - line_.search_seen);
       line_.search_seen = finder_->search_work();
+      if (timed_slack_ && slack_price_.Pick()) {
+        outside_from_ = Ticks();
+      }
     }
     return answer;
   });
+}
+
+// The timed prices for the line now coming, which it is charged at throughout: the
+// word's as timed so far, and the slack, with the time since the line picked last, if
+// it was the one before this.
+void Matcher::TakeTimedPrices() {
+  if (!finder_) {
+    return;
+  }
+  if (outside_from_ >= 0) {
+    slack_price_.Add(Ticks() - outside_from_, 1, 1);
+    outside_from_ = -1;
+  }
+  if (timed_slack_) {
+    slack_ = slack_price_.RoundedDown();
+  }
+  if (given_prices_.word == 0) {
+    prices_.word = word_price_.RoundedUp();
+  }
 }
 
 std::size_t Matcher::WalkLimit(std::size_t candidates) const {
@@ -308,8 +336,19 @@ bool Matcher::Decide(std::string_view line) {
   if (words_ && line.size() <= WordShortcut::kLongestLine) {
     bool decided = false;
     const std::size_t probes = index_.probes();
+    // A line picked at random has its words timed, the plain chain's turns left out.
+    const std::size_t looked_up = words_->looked_up();
+    timing_turns_ = given_prices_.word == 0 && word_price_.Pick();
+    turn_ticks_ = 0;
+    turns_timed_ = 0;
+    const double start = timing_turns_ ? Ticks() : 0;
     const bool accepted =
         words_->Accepts(line, [this, &decided] { return decided = ChargeOrDecide(prices_.word); });
+    if (timing_turns_) {
+      timing_turns_ = false;
+      word_price_.Add(Ticks() - start - turn_ticks_, 1 + turns_timed_,
+                      words_->looked_up() - looked_up);
+    }
     word_probes_ += index_.probes() - probes;
     if (accepted) {
       return true;
@@ -383,8 +422,16 @@ bool Matcher::ChargeOrDecide(std::size_t steps) {
   l.engine_steps = SaturatingAdd(l.engine_steps, searched - l.search_seen);
   l.search_seen = searched;
   const std::size_t due = SaturatingAdd(l.engine_steps, steps);
-  if (due > l.engine_limit && RunPlainChain(due)) {
-    return true;
+  if (due > l.engine_limit) {
+    const double start = timing_turns_ ? Ticks() : 0;
+    const bool decided = RunPlainChain(due);
+    if (timing_turns_) {
+      turn_ticks_ += Ticks() - start;
+      ++turns_timed_;
+    }
+    if (decided) {
+      return true;
+    }
   }
   l.engine_steps = due;
   return false;

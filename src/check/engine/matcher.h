@@ -54,12 +54,17 @@ struct MatcherTuning {
   Prices prices;
   /// Steps (see FindToken: a search's blocks; or a walk step, a bisection, a byte of a
   /// scan, priced by `prices`) that the engine's count on a line may be ahead of the
-  /// plain chain's before the plain chain is given as many. Pinned from above by
-  /// early_lookups (at 64 times this value it passes its bound; at 4 times pair_words
-  /// and pair_third_words take several times longer, within theirs); from below by the
-  /// bench (at a quarter realistic-5k and realistic-500k are notably slower: the plain
-  /// chain gets a turn on most display lines before their word shortcut answers).
-  std::size_t plain_slack = 64;
+  /// plain chain's before the plain chain is given as many. kTimedSlack: what the tool
+  /// spends between two lines the matcher decides, timed on the run (TimedPrice;
+  /// kFirstSlack until timed), so that the time the engine may take on a line beside
+  /// what the plain chain takes is time the tool spends on every line anyway, and the
+  /// whole run stays within about twice what it takes with the plain chain alone,
+  /// however many lines it has. Tests give it, to make the counts the same on every
+  /// machine. kFirstSlack moves no worst input at 0 or at 64 times it: it holds for the
+  /// first few dozen lines only.
+  std::size_t plain_slack = kTimedSlack;
+  static constexpr std::size_t kTimedSlack = ~std::size_t{0};
+  static constexpr std::size_t kFirstSlack = 64;
   /// The plain chain's steps on lines, all told, after which the finder and the word
   /// lookup are built; until then it decides lines alone. kBuildCost: about what building
   /// them costs. 0 builds them with the matcher.
@@ -254,6 +259,7 @@ class Matcher final : public LineDecision {
   bool DecidePlainlyUntilBuilt();
   void Reset(std::string_view line);
   bool Decide(std::string_view line);
+  void TakeTimedPrices();
   void GatherFollowing(std::string_view line, unsigned char byte, std::size_t from);
   bool ScanLine();
   bool SortCandidates();
@@ -312,8 +318,20 @@ class Matcher final : public LineDecision {
   std::size_t plain_spent_ = 0;
   // The finder and the word lookup could not get their memory: the plain chain alone.
   bool plain_only_ = false;
-  // What the engine's work costs in steps, measured by Build.
+  // What the engine's work costs in steps, measured by Build; the word's timed on the
+  // lines (word_price_), taken up at the next line so that a line is charged at one
+  // price throughout. While a line's words are timed, the plain chain's turns are
+  // timed too (turn_ticks_, turns_timed_) and left out.
   Prices prices_;
+  TimedPrice word_price_;
+  bool timing_turns_ = false;
+  double turn_ticks_ = 0;
+  std::size_t turns_timed_ = 0;
+  // The slack, when it is timed: a decided line picked at random leaves the counter's
+  // reading at its end (outside_from_, negative: none) for the next line decided.
+  bool timed_slack_;
+  TimedPrice slack_price_;
+  double outside_from_ = -1;
   Line line_;
   // The work counted here rather than by the finder, the index or the word shortcut.
   std::size_t walked_ = 0;

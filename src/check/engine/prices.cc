@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -16,11 +19,7 @@ namespace check {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double NanosSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-}
+double TicksSince(double start) { return Ticks() - start; }
 
 // A fixed sequence of numbers, so that the samples are the same in every run.
 class Sequence {
@@ -45,8 +44,8 @@ class Sequence {
 // tokens written back to back through a 16 MiB automaton). No worst input moves with
 // the margin on this machine, at none (1) or at twice it (3): it is kept for machines
 // and runs slower than the measuring.
-std::size_t Steps(double nanos, double step_nanos) {
-  const double steps = std::ceil(1.5 * nanos / step_nanos);
+std::size_t Steps(double ticks, double step_ticks) {
+  const double steps = std::ceil(1.5 * ticks / step_ticks);
   return steps < 1 ? 1 : steps > 1e6 ? 1000000 : static_cast<std::size_t>(steps);
 }
 
@@ -62,22 +61,22 @@ std::pair<double, std::size_t> QuickestRun(int count, Search search) {
   for (int run = 0; run < 3; ++run) {
     steps = 0;
     std::size_t found = 0;
-    const Clock::time_point start = Clock::now();
+    const double start = Ticks();
     for (int i = 0; i < count; ++i) {
       found += search(i, steps);
     }
-    best = std::min(best, NanosSince(start));
+    best = std::min(best, TicksSince(start));
     kept = found;
   }
   return {best, steps};
 }
 
-// The nanoseconds a step of FindToken takes on `text` for `token`.
-double NanosPerStep(std::string_view text, std::string_view token) {
-  const auto [nanos, steps] = QuickestRun(32, [text, token](int i, std::size_t& counted) {
+// The ticks a step of FindToken takes on `text` for `token`.
+double TicksPerStep(std::string_view text, std::string_view token) {
+  const auto [ticks, steps] = QuickestRun(32, [text, token](int i, std::size_t& counted) {
     return FindToken(text, token, static_cast<std::size_t>(i), counted);
   });
-  return nanos / static_cast<double>(steps);
+  return ticks / static_cast<double>(steps);
 }
 
 // The most of a token a probe line takes, so that one long token does not make it, and
@@ -95,7 +94,7 @@ constexpr std::size_t kSamples = 4096;
 
 // The scan of tokens written back to back, which walks the automaton's deepest states,
 // each token once and so each of its states cold.
-double NanosPerByte(const TokenTable& tokens, TokenFinder& finder) {
+double TicksPerByte(const TokenTable& tokens, TokenFinder& finder) {
   const std::uint32_t n = static_cast<std::uint32_t>(tokens.size());
   std::string line;
   line.reserve(kProbeBytes + kProbeToken);
@@ -113,13 +112,13 @@ double NanosPerByte(const TokenTable& tokens, TokenFinder& finder) {
   if (line.empty()) {
     return 0;  // only empty tokens: the automaton is its root
   }
-  const Clock::time_point start = Clock::now();
+  const double start = Ticks();
   finder.Scan(line);
-  const double nanos = NanosSince(start);
+  const double ticks = TicksSince(start);
   // Each token met is a candidate, priced as a byte: a look at a record of its own.
   const std::size_t priced = line.size() + finder.candidates().size();
   finder.Scan(std::string_view());
-  return nanos / static_cast<double>(priced);
+  return ticks / static_cast<double>(priced);
 }
 
 // Bisections of the pairs of random entries' first tokens, per probe.
@@ -129,7 +128,7 @@ constexpr Prices kOneStepProbes = [] {
   return prices;
 }();
 
-double NanosPerProbe(const EntryIndex& index, const EntryIndex::EntryIds* entries,
+double TicksPerProbe(const EntryIndex& index, const EntryIndex::EntryIds* entries,
                      std::size_t count) {
   Sequence random;
   std::vector<EntryIndex::EntryIds> asked;
@@ -143,43 +142,43 @@ double NanosPerProbe(const EntryIndex& index, const EntryIndex::EntryIds* entrie
   if (probes == 0) {
     return 0;
   }
-  const Clock::time_point start = Clock::now();
+  const double start = Ticks();
   for (const EntryIndex::EntryIds& entry : asked) {
     index.FindPair(entry.first, entry.second);
   }
-  return NanosSince(start) / static_cast<double>(probes);
+  return TicksSince(start) / static_cast<double>(probes);
 }
 
 }  // namespace
 
-double PlainStepNanos() {
-  static const double nanos = [] {
+double PlainStepTicks() {
+  static const double ticks = [] {
     std::string sparse(4096, 'a');
     for (std::size_t i = 0; i < sparse.size(); ++i) {
       sparse[i] = static_cast<char>('a' + i * 7 % 16);
     }
     const std::string dense(4096, 'q');
-    return std::min(NanosPerStep(sparse, "zz"), NanosPerStep(dense, "q0"));
+    return std::min(TicksPerStep(sparse, "zz"), TicksPerStep(dense, "q0"));
   }();
-  return nanos;
+  return ticks;
 }
 
-double PlainCallNanos() {
-  static const double nanos = [] {
+double PlainCallTicks() {
+  static const double ticks = [] {
     const std::string text = "abcdefgh";
     const auto search = [&text](int i, std::size_t& counted) {
       return FindToken(text, i % 2 != 0 ? "zz" : "yq", 0, counted);
     };
     return QuickestRun(256, search).first / 256.0;
   }();
-  return nanos;
+  return ticks;
 }
 
 std::size_t CallSteps(const Prices& given) {
   if (given.call != 0) {
     return given.call;
   }
-  const double steps = std::floor(PlainCallNanos() / PlainStepNanos());
+  const double steps = std::floor(PlainCallTicks() / PlainStepTicks());
   return steps < 1 ? 1 : steps > 64 ? 64 : static_cast<std::size_t>(steps);
 }
 
@@ -194,26 +193,91 @@ std::size_t BisectionSteps(const Prices& prices, std::size_t size) {
 Prices MeasurePrices(const Prices& given, const TokenTable& tokens, const EntryIndex& index,
                      const EntryIndex::EntryIds* entries, std::size_t count, TokenFinder& finder) {
   Prices prices = given;
-  const double step = PlainStepNanos();
+  const double step = PlainStepTicks();
   if (prices.byte == 0) {
-    prices.byte = Steps(NanosPerByte(tokens, finder), step);
+    prices.byte = Steps(TicksPerByte(tokens, finder), step);
   }
   if (prices.probe == 0) {
-    prices.probe = Steps(NanosPerProbe(index, entries, count), step);
+    prices.probe = Steps(TicksPerProbe(index, entries, count), step);
   }
   if (prices.query == 0) {
     // A query looks at the token's record of the line, as a probe looks at the index.
     prices.query = prices.probe;
   }
   if (prices.word == 0) {
-    // The word shortcut's lookups are the one kind still priced by a fixed figure: the
-    // time of a word measured cold, as a line of words new to the caches takes it, is
-    // two to four times what the words of real lines take, which mostly come again, and
-    // charging it gives the plain chain a turn on nearly every line a script holds.
-    prices.word = 16;
+    // Timed on the lines from here on (WordPrice); until then, its first price.
+    prices.word = kFirstWordSteps;
   }
   prices.call = CallSteps(given);
   return prices;
+}
+
+double Ticks() {
+#if defined(__x86_64__) || defined(__i386__)
+  return static_cast<double>(__rdtsc());
+#else
+  return std::chrono::duration<double, std::nano>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+#endif
+}
+
+namespace {
+
+// What a timing's reads of the counter take: the least of a few.
+double ReadTicks() {
+  static const double ticks = [] {
+    double least = 1e30;
+    for (int i = 0; i < 64; ++i) {
+      const double start = Ticks();
+      least = std::min(least, Ticks() - start);
+    }
+    return least;
+  }();
+  return ticks;
+}
+
+// A timing weighs as much as its units; the weight of those before falls at each, by a
+// 64th for the mean of the last few hundred units, by an eighth for that of the last
+// few dozen. Before the first, the price is that of kFirstUnits units of the first price.
+// kKeptShort from above by word_phases with 600-byte lines between its display lines
+// (2,000,000 of them): with the long mean alone 0.63 s, with both 0.49, the plain chain
+// 0.39; at a quarter realistic-500k takes 6 % longer (the short mean follows single
+// slow timings). kKeptLong and kFirstUnits were not moved.
+constexpr double kKeptLong = 63.0 / 64.0;
+constexpr double kKeptShort = 7.0 / 8.0;
+constexpr double kFirstUnits = 16;
+
+}  // namespace
+
+TimedPrice::TimedPrice(std::size_t first, std::uint64_t seed) : state_(seed | 1) {
+  const double ticks = static_cast<double>(first) * kFirstUnits * PlainStepTicks();
+  recent_ = {ticks, kFirstUnits};
+  lately_ = {ticks, kFirstUnits};
+  Round();
+}
+
+void TimedPrice::Add(double ticks, std::size_t reads, std::size_t units) {
+  if (units == 0) {
+    return;
+  }
+  const double taken = std::max(0.0, ticks - static_cast<double>(reads) * ReadTicks());
+  const auto take = [taken, units](Mean& mean, double kept) {
+    mean.ticks = mean.ticks * kept + taken;
+    mean.units = mean.units * kept + static_cast<double>(units);
+  };
+  take(recent_, kKeptLong);
+  take(lately_, kKeptShort);
+  Round();
+}
+
+void TimedPrice::Round() {
+  const double step = PlainStepTicks();
+  const double recent = std::min(recent_.ticks / recent_.units / step, 1e9);
+  const double lately = std::min(lately_.ticks / lately_.units / step, 1e9);
+  const double up = std::ceil(std::max(recent, lately));
+  rounded_up_ = up < 1 ? 1 : static_cast<std::size_t>(up);
+  rounded_down_ = static_cast<std::size_t>(recent);
 }
 
 }  // namespace check

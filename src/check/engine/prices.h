@@ -19,8 +19,9 @@ class TokenTable;
 struct Prices {
   /// A byte of a scan, and a token the scan makes a candidate.
   std::size_t byte = 0;
-  /// A word the word shortcut looks up, with the bisections that may follow it. Not
-  /// measured: 0 is taken for 16.
+  /// A word the word shortcut looks up, with the bisections that may follow it. 0:
+  /// timed on the run's own lines (TimedPrice), as what it costs depends on how often
+  /// the line's words come again.
   std::size_t word = 0;
   /// One probe of a bisection of the index (a bisection of n costs about log2 n + 1).
   std::size_t probe = 0;
@@ -33,28 +34,85 @@ struct Prices {
   std::size_t call = 0;
 };
 
-/// The time of the plain chain's quickest step, in nanoseconds: the least, over a few
+/// The time of the plain chain's quickest step, in Ticks: the least, over a few
 /// runs, of a search through bytes that hold no start and one through bytes that hold
 /// a start at every position but match nowhere. Measured once in a process.
-double PlainStepNanos();
+double PlainStepTicks();
 
-/// The least time of a search that finds nothing in a few bytes, in nanoseconds:
+/// The least time of a search that finds nothing in a few bytes, in Ticks:
 /// measured once in a process.
-double PlainCallNanos();
+double PlainCallTicks();
 
-/// `given.call`, or when that is 0 PlainCallNanos in steps of PlainStepNanos, rounded
+/// `given.call`, or when that is 0 PlainCallTicks in steps of PlainStepTicks, rounded
 /// down (at least 1).
 std::size_t CallSteps(const Prices& given);
 
 /// Prices measured on the structures just built: `given`'s non-zero prices stay as
 /// they are, each zero one is the time of that work on these structures, cold (the
-/// first time it is done, as on a line), in steps of PlainStepNanos rounded up, and
-/// half as much again; but the word shortcut's, `word`, which is 16 unless given. The
+/// first time it is done, as on a line), in steps of PlainStepTicks rounded up, and
+/// half as much again; but the word shortcut's, `word`, which is kFirstWordSteps unless
+/// given (the matcher then times it on the lines). The
 /// bisections are those of random ones of the `count` entries at `entries` (the entries
 /// added). `finder` is left with no line read. Measuring takes about as long as scanning
 /// 64 KiB of the tokens and a few thousand bisections. `call` is CallSteps(given).
 Prices MeasurePrices(const Prices& given, const TokenTable& tokens, const EntryIndex& index,
                      const EntryIndex::EntryIds* entries, std::size_t count, TokenFinder& finder);
+
+/// A count that grows with time: the processor's cycle counter where the build knows
+/// one (x86), else nanoseconds. Only ratios of two are used.
+double Ticks();
+
+/// The price of a word before the run's lines have been timed: about what a word costs
+/// where its tokens' table stays in the caches.
+constexpr std::size_t kFirstWordSteps = 16;
+
+/// A price timed on the run's own lines, for work whose cost only the script tells (how
+/// often the words of its lines come again, what a line costs the tool besides the
+/// matcher). The caller picks pieces of the work at random, about one in 32 (Pick),
+/// times each and hands over its ticks (Add); the price is the mean time of a unit of
+/// the work over the recent ones, each timing weighing as much as its units, in steps of
+/// PlainStepTicks. Random picks leave a script no way to make the timed pieces cheaper
+/// than the others; the mean follows a change in the work within a few hundred units.
+class TimedPrice {
+ public:
+  /// `first`: the price until the first timings come; `seed` chooses the pieces.
+  TimedPrice(std::size_t first, std::uint64_t seed);
+
+  /// Whether the piece now coming is to be timed.
+  bool Pick() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return state_ % kEvery == 0;
+  }
+
+  /// Takes a timing: `ticks` for `units` units of the work, `reads` reads of the counter
+  /// within it (left out). No units: no timing.
+  void Add(double ticks, std::size_t reads, std::size_t units);
+
+  /// The price now in steps, for work charged at it: the mean over the last few hundred
+  /// units or over the last few dozen, whichever is higher, rounded up (at least 1), so that
+  /// work grown dearer is charged so within a few timings.
+  std::size_t RoundedUp() const { return rounded_up_; }
+  /// For time the engine may take beside what it is charged: the mean over the last few
+  /// hundred units, rounded down.
+  std::size_t RoundedDown() const { return rounded_down_; }
+
+ private:
+  std::uint64_t state_;
+  // One piece in kEvery is timed. At 1 realistic-5k takes 13 % longer, the counter read
+  // on every line; at 1024 no worst input or bench configuration moves.
+  static constexpr std::uint64_t kEvery = 32;
+  struct Mean {
+    double ticks;
+    double units;
+  };
+  Mean recent_;  // the last few hundred units
+  Mean lately_;  // the last few dozen
+  std::size_t rounded_up_;
+  std::size_t rounded_down_;
+  void Round();
+};
 
 /// The price of a bisection of `size` members: a probe per halving and one more.
 std::size_t BisectionSteps(const Prices& prices, std::size_t size);

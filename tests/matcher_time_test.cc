@@ -1,0 +1,95 @@
+// Slow: the matcher's time against its own plain chain's, on lines that the list's first
+// entry decides and whose words each miss the processor's caches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/engine/matcher.h"
+
+namespace {
+
+// The `i`th of 26^8 distinct 8-letter tokens, scattered over them.
+std::string Token(std::uint64_t i) {
+  constexpr std::uint64_t kAll = 208827064576;  // 26^8
+  std::uint64_t n = i * 0x9E3779B1u % kAll;     // the multiplier is prime to 26
+  std::string token(8, 'a');
+  for (char& c : token) {
+    c = static_cast<char>('a' + n % 26);
+    n /= 26;
+  }
+  return token;
+}
+
+// The time of deciding every line, the least of three rounds.
+double SecondsFor(check::Matcher& matcher, const std::vector<std::string_view>& lines) {
+  double best = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t matched = 0;
+    for (std::string_view line : lines) {
+      matched += matcher.Matches(line);
+    }
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                              .count());
+    EXPECT_EQ(matched, lines.size());
+  }
+  return best;
+}
+
+// A million tokens in entries after (#, $, %), and lines of six of them as words and
+// #$%: the plain chain decides each with three short searches, where the word shortcut
+// would look up words in a table beyond the caches. With a slack that the lines' own
+// time does not pay for, the words must be charged what they cost, so that the plain
+// chain has its turn before the first of them.
+TEST(MatcherInTime, StaysWithinTwiceThePlainChainWhereWordsMissTheCaches) {
+  constexpr std::uint64_t kTokens = 999999;
+  const auto builder = [] {
+    check::Matcher::Builder b;
+    b.Add({"#", "$", "%"});
+    for (std::uint64_t i = 0; i < kTokens; i += 3) {
+      b.Add({Token(i), Token(i + 1), Token(i + 2)});
+    }
+    return b;
+  };
+  check::MatcherTuning tuning;
+  tuning.build_price = 0;
+  tuning.plain_slack = 64;
+  auto engine = std::make_unique<check::Matcher>(builder(), tuning);
+  check::MatcherTuning alone;
+  alone.build_price = std::numeric_limits<std::size_t>::max() - 1;
+  auto plain = std::make_unique<check::Matcher>(builder(), alone);
+  ASSERT_TRUE(engine->built());
+
+  std::mt19937_64 random(89);
+  std::uniform_int_distribution<std::uint64_t> pick(0, kTokens - 1);
+  std::string text;
+  std::vector<std::size_t> ends;
+  for (int k = 0; k < 400000; ++k) {
+    text += "\x81\x97\x83\x4C\x83\x83\x83\x89";  // ＠キャラ
+    for (int w = 0; w < 6; ++w) {
+      text += ' ' + Token(pick(random));
+    }
+    text += " #$%";
+    ends.push_back(text.size());
+  }
+  std::vector<std::string_view> lines;
+  for (std::size_t k = 0, from = 0; k < ends.size(); from = ends[k++]) {
+    lines.push_back(std::string_view(text).substr(from, ends[k] - from));
+  }
+  const double plain_seconds = SecondsFor(*plain, lines);
+  const double engine_seconds = SecondsFor(*engine, lines);
+  EXPECT_LE(engine_seconds, 2 * plain_seconds + 0.01)
+      << "the plain chain alone " << plain_seconds << " s, the matcher " << engine_seconds << " s";
+  EXPECT_FALSE(plain->built());
+}
+
+}  // namespace
