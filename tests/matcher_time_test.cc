@@ -92,4 +92,42 @@ TEST(MatcherInTime, StaysWithinTwiceThePlainChainWhereWordsMissTheCaches) {
   EXPECT_FALSE(plain->built());
 }
 
+// Lines the word shortcut decides in four lookups, whose entry the plain chain would reach
+// only after thousands of searches. Called with some microseconds between them, as a
+// run that reads other lines between its display lines does, the matcher takes that
+// time as its slack and the plain chain has no turn; called one straight after another,
+// it has next to none, and the plain chain has a turn on each line.
+TEST(MatcherInTime, TakesTheTimeBetweenLinesAsItsSlack) {
+  check::Matcher::Builder builder;
+  for (int i = 0; i < 2000; ++i) {
+    builder.Add({"t" + std::to_string(i), "u" + std::to_string(i), "v" + std::to_string(i)});
+  }
+  check::MatcherTuning tuning;
+  tuning.build_price = 0;
+  check::Matcher matcher(std::move(builder), tuning);
+  int line_number = 0;
+  const auto lines_with_turns = [&](int count, double micros_between) {
+    std::vector<std::string> lines;
+    for (int k = 0; k < count; ++k) {
+      lines.push_back("@chara t1999 u1999 v1999 " + std::to_string(++line_number));
+    }
+    int turns = 0;
+    for (const std::string& line : lines) {
+      EXPECT_TRUE(matcher.Matches(line));
+      turns += matcher.plain_steps() != 0;
+      if (micros_between > 0) {
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::duration<double, std::micro>(micros_between);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+      }
+    }
+    return turns;
+  };
+  lines_with_turns(3000, 20);  // the slack learns the time between
+  EXPECT_LE(lines_with_turns(1000, 20), 10);
+  lines_with_turns(30000, 0);
+  EXPECT_GE(lines_with_turns(10000, 0), 5000);
+}
+
 }  // namespace

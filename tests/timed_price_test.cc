@@ -15,20 +15,17 @@ double TicksOf(std::size_t units, double steps) {
 
 TEST(TimedPrice, IsItsFirstPriceUntilTimedThenTheTimingsMean) {
   check::TimedPrice price(16, 7);
-  EXPECT_EQ(price.RoundedUp(), 16u);
-  EXPECT_EQ(price.RoundedDown(), 16u);
+  EXPECT_EQ(price.steps(), 16u);
   price.Add(TicksOf(3, 40), 0, 0);  // no units: no timing
-  EXPECT_EQ(price.RoundedUp(), 16u);
+  EXPECT_EQ(price.steps(), 16u);
   for (int i = 0; i < 2000; ++i) {
     price.Add(TicksOf(4, 10.5), 0, 4);
   }
-  EXPECT_EQ(price.RoundedUp(), 11u);
-  EXPECT_EQ(price.RoundedDown(), 10u);
+  EXPECT_EQ(price.steps(), 11u);
 }
 
-// Work grown dearer is charged so within a few timings, while the mean of the last few
-// hundred units, which bounds time rather than charges, follows it slowly; cheaper
-// work lowers both.
+// Work grown dearer is charged so within a few timings; cheaper work lowers the price,
+// never below a step.
 TEST(TimedPrice, ChargesDearerWorkWithinAFewTimings) {
   check::TimedPrice price(16, 7);
   for (int i = 0; i < 2000; ++i) {
@@ -37,31 +34,50 @@ TEST(TimedPrice, ChargesDearerWorkWithinAFewTimings) {
   for (int i = 0; i < 8; ++i) {
     price.Add(TicksOf(5, 200), 0, 5);
   }
-  EXPECT_GE(price.RoundedUp(), 100u);
-  EXPECT_LE(price.RoundedDown(), 50u);
+  EXPECT_GE(price.steps(), 100u);
   for (int i = 0; i < 2000; ++i) {
-    price.Add(TicksOf(5, 3), 0, 5);
+    price.Add(TicksOf(5, 3.5), 0, 5);
   }
-  EXPECT_LE(price.RoundedUp(), 4u);
-  EXPECT_GE(price.RoundedUp(), 1u);
-  EXPECT_LE(price.RoundedDown(), 3u);
-}
-
-// Work timed at nothing is still charged a step; the time beside the charges may be none.
-TEST(TimedPrice, NeverChargesLessThanAStep) {
-  check::TimedPrice price(16, 7);
+  EXPECT_EQ(price.steps(), 4u);
   for (int i = 0; i < 2000; ++i) {
     price.Add(0, 0, 2);
   }
-  EXPECT_EQ(price.RoundedUp(), 1u);
-  EXPECT_EQ(price.RoundedDown(), 0u);
+  EXPECT_EQ(price.steps(), 1u);
+}
+
+// The allowance is the timings' mean (less the counter's read), rounded down, but for a
+// few stalls among them, which it leaves out rather than give their time to every line
+// that follows; it follows the time between lines as that changes.
+TEST(TimedAllowance, IsTheMeanTimeBetweenLinesButForStalls) {
+  check::TimedAllowance allowance(64, 7);
+  EXPECT_EQ(allowance.steps(), 64u);
+  for (int i = 0; i < 200; ++i) {
+    allowance.Add(TicksOf(1, 10000.5));
+  }
+  EXPECT_GE(allowance.steps(), 9990u);
+  EXPECT_LE(allowance.steps(), 10000u);
+  for (int i = 0; i < 6; ++i) {
+    allowance.Add(TicksOf(1, 1e8));  // the process stopped for a while
+    allowance.Add(TicksOf(1, 10000.5));
+  }
+  EXPECT_LE(allowance.steps(), 10000u);
+  for (int i = 0; i < 200; ++i) {
+    allowance.Add(TicksOf(1, i % 2 == 0 ? 1000 : 3000));
+  }
+  // The lower 56 of the last 64: 32 of 1,000 and 24 of 3,000.
+  EXPECT_GE(allowance.steps(), 1845u);
+  EXPECT_LE(allowance.steps(), 1857u);
+  for (int i = 0; i < 200; ++i) {
+    allowance.Add(0);
+  }
+  EXPECT_EQ(allowance.steps(), 0u);
 }
 
 // About one piece in 32, at random: the gaps between picks vary, and another seed picks
 // other pieces, so that no script can line its cheap lines up with the timed ones.
-TEST(TimedPrice, PicksAboutOneInThirtyTwoAtRandom) {
-  check::TimedPrice one(16, 7);
-  check::TimedPrice other(16, 8);
+TEST(RandomPicks, PicksAboutOneInThirtyTwoAtRandom) {
+  check::RandomPicks one(7);
+  check::RandomPicks other(8);
   int picked = 0;
   int both = 0;
   std::set<int> gaps;

@@ -206,7 +206,7 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
                                                                    : BuildPrice(*tokens_)),
       word_price_(kFirstWordSteps, QuickSeed(ProcessHashKey())),
       timed_slack_(tuning.plain_slack == MatcherTuning::kTimedSlack),
-      slack_price_(MatcherTuning::kFirstSlack, ~QuickSeed(ProcessHashKey())) {
+      slack_time_(MatcherTuning::kFirstSlack, ~QuickSeed(ProcessHashKey())) {
   prices_.call = CallSteps(given_prices_);
   // Each candidate comes once per line, so these never grow.
   line_.seconds.reserve(index_.role_count(EntryIndex::kSecond));
@@ -273,7 +273,7 @@ bool Matcher::Matches(std::string_view line) {
       line_.engine_steps =
           SaturatingAdd(line_.engine_steps, finder_->search_work() - line_.search_seen);
       line_.search_seen = finder_->search_work();
-      if (timed_slack_ && slack_price_.Pick()) {
+      if (timed_slack_ && slack_time_.picks().Pick()) {
         outside_from_ = Ticks();
       }
     }
@@ -289,14 +289,14 @@ void Matcher::TakeTimedPrices() {
     return;
   }
   if (outside_from_ >= 0) {
-    slack_price_.Add(Ticks() - outside_from_, 1, 1);
+    slack_time_.Add(Ticks() - outside_from_);
     outside_from_ = -1;
   }
   if (timed_slack_) {
-    slack_ = slack_price_.RoundedDown();
+    slack_ = slack_time_.steps();
   }
   if (given_prices_.word == 0) {
-    prices_.word = word_price_.RoundedUp();
+    prices_.word = word_price_.steps();
   }
 }
 
@@ -338,7 +338,7 @@ bool Matcher::Decide(std::string_view line) {
     const std::size_t probes = index_.probes();
     // A line picked at random has its words timed, the plain chain's turns left out.
     const std::size_t looked_up = words_->looked_up();
-    timing_turns_ = given_prices_.word == 0 && word_price_.Pick();
+    timing_turns_ = given_prices_.word == 0 && word_price_.picks().Pick();
     turn_ticks_ = 0;
     turns_timed_ = 0;
     const double start = timing_turns_ ? Ticks() : 0;

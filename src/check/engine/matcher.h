@@ -55,7 +55,7 @@ struct MatcherTuning {
   /// Steps (see FindToken: a search's blocks; or a walk step, a bisection, a byte of a
   /// scan, priced by `prices`) that the engine's count on a line may be ahead of the
   /// plain chain's before the plain chain is given as many. kTimedSlack: what the tool
-  /// spends between two lines the matcher decides, timed on the run (TimedPrice;
+  /// spends between two lines the matcher decides, timed on the run (TimedAllowance;
   /// kFirstSlack until timed), so that the time the engine may take on a line beside
   /// what the plain chain takes is time the tool spends on every line anyway, and the
   /// whole run stays within about twice what it takes with the plain chain alone,
@@ -330,7 +330,7 @@ class Matcher final : public LineDecision {
   // The slack, when it is timed: a decided line picked at random leaves the counter's
   // reading at its end (outside_from_, negative: none) for the next line decided.
   bool timed_slack_;
-  TimedPrice slack_price_;
+  TimedAllowance slack_time_;
   double outside_from_ = -1;
   Line line_;
   // The work counted here rather than by the finder, the index or the word shortcut.

@@ -248,13 +248,15 @@ constexpr double kKeptLong = 63.0 / 64.0;
 constexpr double kKeptShort = 7.0 / 8.0;
 constexpr double kFirstUnits = 16;
 
+// Steps of a mean in ticks, kept finite.
+double StepsOf(double ticks) { return std::min(ticks / PlainStepTicks(), 1e9); }
+
 }  // namespace
 
-TimedPrice::TimedPrice(std::size_t first, std::uint64_t seed) : state_(seed | 1) {
+TimedPrice::TimedPrice(std::size_t first, std::uint64_t seed) : picks_(seed), steps_(first) {
   const double ticks = static_cast<double>(first) * kFirstUnits * PlainStepTicks();
   recent_ = {ticks, kFirstUnits};
   lately_ = {ticks, kFirstUnits};
-  Round();
 }
 
 void TimedPrice::Add(double ticks, std::size_t reads, std::size_t units) {
@@ -268,16 +270,22 @@ void TimedPrice::Add(double ticks, std::size_t reads, std::size_t units) {
   };
   take(recent_, kKeptLong);
   take(lately_, kKeptShort);
-  Round();
+  const double up =
+      std::ceil(std::max(StepsOf(recent_.ticks / recent_.units), StepsOf(lately_.ticks / lately_.units)));
+  steps_ = up < 1 ? 1 : static_cast<std::size_t>(up);
 }
 
-void TimedPrice::Round() {
-  const double step = PlainStepTicks();
-  const double recent = std::min(recent_.ticks / recent_.units / step, 1e9);
-  const double lately = std::min(lately_.ticks / lately_.units / step, 1e9);
-  const double up = std::ceil(std::max(recent, lately));
-  rounded_up_ = up < 1 ? 1 : static_cast<std::size_t>(up);
-  rounded_down_ = static_cast<std::size_t>(recent);
+void TimedAllowance::Add(double ticks) {
+  timings_[count_++ % kTimings] = std::max(0.0, ticks - ReadTicks());
+  const std::size_t n = std::min(count_, kTimings);
+  std::array<double, kTimings> sorted = timings_;
+  std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
+  const std::size_t kept = n - n / 8;
+  double sum = 0;
+  for (std::size_t i = 0; i < kept; ++i) {
+    sum += sorted[i];
+  }
+  steps_ = static_cast<std::size_t>(StepsOf(sum / static_cast<double>(kept)));
 }
 
 }  // namespace check

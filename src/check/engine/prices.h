@@ -1,6 +1,7 @@
 // What the engine's kinds of work cost in the plain chain's steps, on this machine.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -66,17 +67,11 @@ double Ticks();
 /// where its tokens' table stays in the caches.
 constexpr std::size_t kFirstWordSteps = 16;
 
-/// A price timed on the run's own lines, for work whose cost only the script tells (how
-/// often the words of its lines come again, what a line costs the tool besides the
-/// matcher). The caller picks pieces of the work at random, about one in 32 (Pick),
-/// times each and hands over its ticks (Add); the price is the mean time of a unit of
-/// the work over the recent ones, each timing weighing as much as its units, in steps of
-/// PlainStepTicks. Random picks leave a script no way to make the timed pieces cheaper
-/// than the others; the mean follows a change in the work within a few hundred units.
-class TimedPrice {
+/// Pieces of work picked at random, about one in 32, to be timed: random picks leave a
+/// script no way to make the timed pieces cheaper than the others. `seed` chooses them.
+class RandomPicks {
  public:
-  /// `first`: the price until the first timings come; `seed` chooses the pieces.
-  TimedPrice(std::size_t first, std::uint64_t seed);
+  explicit RandomPicks(std::uint64_t seed) : state_(seed | 1) {}
 
   /// Whether the piece now coming is to be timed.
   bool Pick() {
@@ -86,32 +81,71 @@ class TimedPrice {
     return state_ % kEvery == 0;
   }
 
+ private:
+  // One piece in kEvery is timed. At 1 realistic-5k takes 13 % longer, the counter read
+  // on every line; at 1024 no worst input or bench configuration moves.
+  static constexpr std::uint64_t kEvery = 32;
+  std::uint64_t state_;
+};
+
+/// The price of work whose cost only the script tells (how often the words of its lines
+/// come again), timed on the run's own lines: the caller picks pieces of the work
+/// (picks()), times each and hands over its ticks (Add). The price is the mean time of a
+/// unit over the last few hundred units or over the last few dozen, whichever is
+/// higher, each timing weighing as much as its units, in steps of PlainStepTicks rounded
+/// up: work grown dearer is charged so within a few timings.
+class TimedPrice {
+ public:
+  /// `first`: the price until the first timings come; `seed` chooses the pieces.
+  TimedPrice(std::size_t first, std::uint64_t seed);
+
+  RandomPicks& picks() { return picks_; }
+
   /// Takes a timing: `ticks` for `units` units of the work, `reads` reads of the counter
   /// within it (left out). No units: no timing.
   void Add(double ticks, std::size_t reads, std::size_t units);
 
-  /// The price now in steps, for work charged at it: the mean over the last few hundred
-  /// units or over the last few dozen, whichever is higher, rounded up (at least 1), so that
-  /// work grown dearer is charged so within a few timings.
-  std::size_t RoundedUp() const { return rounded_up_; }
-  /// For time the engine may take beside what it is charged: the mean over the last few
-  /// hundred units, rounded down.
-  std::size_t RoundedDown() const { return rounded_down_; }
+  /// The price now, in steps (at least 1).
+  std::size_t steps() const { return steps_; }
 
  private:
-  std::uint64_t state_;
-  // One piece in kEvery is timed. At 1 realistic-5k takes 13 % longer, the counter read
-  // on every line; at 1024 no worst input or bench configuration moves.
-  static constexpr std::uint64_t kEvery = 32;
   struct Mean {
     double ticks;
     double units;
   };
+  RandomPicks picks_;
   Mean recent_;  // the last few hundred units
   Mean lately_;  // the last few dozen
-  std::size_t rounded_up_;
-  std::size_t rounded_down_;
-  void Round();
+  std::size_t steps_;
+};
+
+/// Time the engine may take beside what it is charged: what the tool spends between two
+/// lines the matcher decides, timed on the run's own lines (the caller picks a line,
+/// reads the counter as it is answered and hands over the ticks until the next, Add).
+/// The mean of the last 64 timings without their highest eighth, in steps of
+/// PlainStepTicks rounded down: never more than the mean of them all, so that a run's
+/// allowances add up to no more than the time between its lines, and a stall of the
+/// process in one timing (a preemption, a page fault) is not given to many lines.
+class TimedAllowance {
+ public:
+  /// `first`: the allowance until the first timings come; `seed` chooses the lines.
+  TimedAllowance(std::size_t first, std::uint64_t seed)
+      : picks_(seed), steps_(first) {}
+
+  RandomPicks& picks() { return picks_; }
+
+  /// Takes a timing of `ticks`, one read of the counter within it (left out).
+  void Add(double ticks);
+
+  /// The allowance now, in steps.
+  std::size_t steps() const { return steps_; }
+
+ private:
+  static constexpr std::size_t kTimings = 64;
+  RandomPicks picks_;
+  std::array<double, kTimings> timings_{};
+  std::size_t count_ = 0;  // timings taken, all told
+  std::size_t steps_;
 };
 
 /// The price of a bisection of `size` members: a probe per halving and one more.
