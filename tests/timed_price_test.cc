@@ -45,29 +45,30 @@ TEST(TimedPrice, ChargesDearerWorkWithinAFewTimings) {
   EXPECT_EQ(price.steps(), 1u);
 }
 
-// The allowance is the timings' mean (less the counter's read), rounded down, but for a
-// few stalls among them, which it leaves out rather than give their time to every line
-// that follows; it follows the time between lines as that changes.
-TEST(TimedAllowance, IsTheMeanTimeBetweenLinesButForStalls) {
+// The allowance is the mean of the last 64 timings (less the counter's read), rounded
+// down: it follows the time between lines as that changes, and a stall in one timing
+// raises it by its 64th until 64 timings later.
+TEST(TimedAllowance, IsTheMeanTimeBetweenTheLastLines) {
   check::TimedAllowance allowance(64, 7);
   EXPECT_EQ(allowance.steps(), 64u);
-  for (int i = 0; i < 200; ++i) {
-    allowance.Add(TicksOf(1, 10000.5));
-  }
+  allowance.Add(TicksOf(1, 10000.5));
   EXPECT_GE(allowance.steps(), 9990u);
-  EXPECT_LE(allowance.steps(), 10000u);
-  for (int i = 0; i < 6; ++i) {
-    allowance.Add(TicksOf(1, 1e8));  // the process stopped for a while
-    allowance.Add(TicksOf(1, 10000.5));
-  }
   EXPECT_LE(allowance.steps(), 10000u);
   for (int i = 0; i < 200; ++i) {
     allowance.Add(TicksOf(1, i % 2 == 0 ? 1000 : 3000));
   }
-  // The lower 56 of the last 64: 32 of 1,000 and 24 of 3,000.
-  EXPECT_GE(allowance.steps(), 1845u);
-  EXPECT_LE(allowance.steps(), 1857u);
-  for (int i = 0; i < 200; ++i) {
+  EXPECT_GE(allowance.steps(), 1990u);
+  EXPECT_LE(allowance.steps(), 2000u);
+  allowance.Add(TicksOf(1, 64e6));  // the process stopped for a while
+  EXPECT_GE(allowance.steps(), 1000000u);
+  for (int i = 0; i < 63; ++i) {
+    allowance.Add(TicksOf(1, 2000.5));
+  }
+  EXPECT_GE(allowance.steps(), 1000000u);
+  allowance.Add(TicksOf(1, 2000.5));
+  EXPECT_GE(allowance.steps(), 1990u);
+  EXPECT_LE(allowance.steps(), 2000u);
+  for (int i = 0; i < 64; ++i) {
     allowance.Add(0);
   }
   EXPECT_EQ(allowance.steps(), 0u);

@@ -326,7 +326,7 @@ void Matcher::Reset(std::string_view line) {
 }
 
 // Every piece of the engine's work is charged before it is done, and the plain chain
-// given as many steps whenever the engine is a slack ahead: a line that an early entry
+// given steps whenever the engine would be more than a slack ahead: a line that an early entry
 // matches is decided by the plain chain before the scan reads much of it.
 bool Matcher::Decide(std::string_view line) {
   Reset(line);
@@ -414,7 +414,7 @@ bool Matcher::SortCandidates() {
 
 // Adds the finder's searches since the last call (their cost is known only once done)
 // and then `steps` about to be taken to the engine's count; when that passes its limit
-// the plain chain is first given as many. True when the line is decided (answer holds
+// the plain chain is first given the steps that bring it within the slack again. True when the line is decided (answer holds
 // the verdict); the steps are then never taken.
 bool Matcher::ChargeOrDecide(std::size_t steps) {
   Line& l = line_;
@@ -424,7 +424,7 @@ bool Matcher::ChargeOrDecide(std::size_t steps) {
   const std::size_t due = SaturatingAdd(l.engine_steps, steps);
   if (due > l.engine_limit) {
     const double start = timing_turns_ ? Ticks() : 0;
-    const bool decided = RunPlainChain(due);
+    const bool decided = RunPlainChain(due - slack_);
     if (timing_turns_) {
       turn_ticks_ += Ticks() - start;
       ++turns_timed_;

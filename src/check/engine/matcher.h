@@ -54,7 +54,10 @@ struct MatcherTuning {
   Prices prices;
   /// Steps (see FindToken: a search's blocks; or a walk step, a bisection, a byte of a
   /// scan, priced by `prices`) that the engine's count on a line may be ahead of the
-  /// plain chain's before the plain chain is given as many. kTimedSlack: what the tool
+  /// plain chain's before the plain chain is given steps to come within it again (a
+  /// turn of the plain chain costs only what the engine is over it by: realistic-500k
+  /// takes 8 % longer when the plain chain is given the engine's whole count, as the
+  /// bench's display lines come near the slack). kTimedSlack: what the tool
   /// spends between two lines the matcher decides, timed on the run (TimedAllowance;
   /// kFirstSlack until timed), so that the time the engine may take on a line beside
   /// what the plain chain takes is time the tool spends on every line anyway, and the
@@ -89,7 +92,7 @@ struct MatcherTuning {
 /// after a part to be paid for) is counted in steps of one currency and paid for before
 /// it is done where its cost is known first. Whenever the count is more than plain_slack ahead of
 /// the plain chain's, the plain chain, run beside it entry by entry from where it stopped, is given
-/// as many steps; the first of the two to decide answers. So a line costs the engine at most about
+/// the steps that bring it within the slack again; the first of the two to decide answers. So a line costs the engine at most about
 /// twice the plain chain's steps on it plus the slack, whatever the lines before it were: nothing
 /// of them is kept but the cache's answers.
 ///
@@ -242,7 +245,7 @@ class Matcher final : public LineDecision {
     std::size_t plain_next = 0;
     std::size_t plain_steps = 0;
     // The engine's steps, the finder's search steps already counted in them, and the
-    // count past which the plain chain is given as many.
+    // count past which the plain chain is given steps.
     std::size_t engine_steps = 0;
     std::size_t search_seen = 0;
     std::size_t engine_limit = 0;

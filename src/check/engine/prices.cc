@@ -276,16 +276,12 @@ void TimedPrice::Add(double ticks, std::size_t reads, std::size_t units) {
 }
 
 void TimedAllowance::Add(double ticks) {
-  timings_[count_++ % kTimings] = std::max(0.0, ticks - ReadTicks());
+  double& slot = timings_[count_++ % kTimings];
+  sum_ -= slot;
+  slot = std::max(0.0, ticks - ReadTicks());
+  sum_ += slot;
   const std::size_t n = std::min(count_, kTimings);
-  std::array<double, kTimings> sorted = timings_;
-  std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
-  const std::size_t kept = n - n / 8;
-  double sum = 0;
-  for (std::size_t i = 0; i < kept; ++i) {
-    sum += sorted[i];
-  }
-  steps_ = static_cast<std::size_t>(StepsOf(sum / static_cast<double>(kept)));
+  steps_ = static_cast<std::size_t>(StepsOf(std::max(0.0, sum_) / static_cast<double>(n)));
 }
 
 }  // namespace check

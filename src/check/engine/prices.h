@@ -122,10 +122,11 @@ class TimedPrice {
 /// Time the engine may take beside what it is charged: what the tool spends between two
 /// lines the matcher decides, timed on the run's own lines (the caller picks a line,
 /// reads the counter as it is answered and hands over the ticks until the next, Add).
-/// The mean of the last 64 timings without their highest eighth, in steps of
-/// PlainStepTicks rounded down: never more than the mean of them all, so that a run's
-/// allowances add up to no more than the time between its lines, and a stall of the
-/// process in one timing (a preemption, a page fault) is not given to many lines.
+/// The mean of the last 64 timings, in steps of PlainStepTicks rounded down, so that a
+/// run's allowances add up to about the time between its lines. A stall of the process
+/// in a timing (a preemption, a page fault) is time between lines too, for a run with
+/// the plain chain alone as well: it raises the allowance by its 64th until 64 timings
+/// later.
 class TimedAllowance {
  public:
   /// `first`: the allowance until the first timings come; `seed` chooses the lines.
@@ -144,6 +145,7 @@ class TimedAllowance {
   static constexpr std::size_t kTimings = 64;
   RandomPicks picks_;
   std::array<double, kTimings> timings_{};
+  double sum_ = 0;         // of timings_
   std::size_t count_ = 0;  // timings taken, all told
   std::size_t steps_;
 };
