@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/check_run.h"
+#include "check/engine/prices.h"
 #include "check/text_reader.h"
 #include "console/console.h"
 #include "platform/platform.h"
@@ -85,6 +86,9 @@ enum class Output { kEachPiece, kBatched };
 inline int RunProgramOnSystem(int argc, platform::NativeChar** argv, const ProgramRun& run,
                               Output output = Output::kEachPiece) {
   platform::InitProcess();
+  // The matchers time their lines' work: the processor's counter is finer and quicker
+  // to read than the system's clocks.
+  check::UseTicks(&platform::CycleCount);
   std::vector<platform::NativeName> names(argv, argv + argc);
   if (names.empty()) {
     names.emplace_back();

@@ -38,8 +38,8 @@ double SecondsFor(check::Matcher& matcher, const std::vector<std::string_view>& 
     for (std::string_view line : lines) {
       matched += matcher.Matches(line);
     }
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                              .count());
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     EXPECT_EQ(matched, lines.size());
   }
   return best;

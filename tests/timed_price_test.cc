@@ -45,19 +45,19 @@ TEST(TimedPrice, ChargesDearerWorkWithinAFewTimings) {
   EXPECT_EQ(price.steps(), 1u);
 }
 
-// The allowance is the mean of the last 64 timings (less the counter's read), rounded
+// The allowance is the mean of the last 64 timings (less the clock's read), rounded
 // down: it follows the time between lines as that changes, and a stall in one timing
 // raises it by its 64th until 64 timings later.
 TEST(TimedAllowance, IsTheMeanTimeBetweenTheLastLines) {
   check::TimedAllowance allowance(64, 7);
   EXPECT_EQ(allowance.steps(), 64u);
   allowance.Add(TicksOf(1, 10000.5));
-  EXPECT_GE(allowance.steps(), 9990u);
+  EXPECT_GE(allowance.steps(), 9900u);
   EXPECT_LE(allowance.steps(), 10000u);
   for (int i = 0; i < 200; ++i) {
     allowance.Add(TicksOf(1, i % 2 == 0 ? 1000 : 3000));
   }
-  EXPECT_GE(allowance.steps(), 1990u);
+  EXPECT_GE(allowance.steps(), 1900u);
   EXPECT_LE(allowance.steps(), 2000u);
   allowance.Add(TicksOf(1, 64e6));  // the process stopped for a while
   EXPECT_GE(allowance.steps(), 1000000u);
@@ -66,7 +66,7 @@ TEST(TimedAllowance, IsTheMeanTimeBetweenTheLastLines) {
   }
   EXPECT_GE(allowance.steps(), 1000000u);
   allowance.Add(TicksOf(1, 2000.5));
-  EXPECT_GE(allowance.steps(), 1990u);
+  EXPECT_GE(allowance.steps(), 1900u);
   EXPECT_LE(allowance.steps(), 2000u);
   for (int i = 0; i < 64; ++i) {
     allowance.Add(0);

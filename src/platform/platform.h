@@ -26,6 +26,11 @@ extern const char kPathSeparator;
 /// the ANSI code page on Windows (81-9F and E0-FC in code page 932); never on POSIX.
 bool IsLeadByte(unsigned char byte);
 
+/// A count that grows with time, for timings of which only ratios are used: the
+/// processor's time-stamp counter on x86 (a read takes some nanoseconds, where the
+/// system's clocks take tens, and 100 under wine), else the steady clock's.
+double CycleCount();
+
 /// Prepares the process for byte-exact console work: standard output and input in
 /// binary, and a closed pipe on standard output reported as a failed write instead of
 /// a signal that ends the process. On Windows, also no system dialog for a path on a

@@ -201,7 +201,7 @@ Matcher::Matcher(Builder&& builder, const MatcherTuning& tuning)
       first_bytes_(std::move(builder.first_bytes_)),
       second_bytes_(std::move(builder.second_bytes_)),
       slack_(tuning.plain_slack != MatcherTuning::kTimedSlack ? tuning.plain_slack
-                                                               : MatcherTuning::kFirstSlack),
+                                                              : MatcherTuning::kFirstSlack),
       build_price_(tuning.build_price != MatcherTuning::kBuildCost ? tuning.build_price
                                                                    : BuildPrice(*tokens_)),
       word_price_(kFirstWordSteps, QuickSeed(ProcessHashKey())),
@@ -414,8 +414,8 @@ bool Matcher::SortCandidates() {
 
 // Adds the finder's searches since the last call (their cost is known only once done)
 // and then `steps` about to be taken to the engine's count; when that passes its limit
-// the plain chain is first given the steps that bring it within the slack again. True when the line is decided (answer holds
-// the verdict); the steps are then never taken.
+// the plain chain is first given the steps that bring it within the slack again. True when the line
+// is decided (answer holds the verdict); the steps are then never taken.
 bool Matcher::ChargeOrDecide(std::size_t steps) {
   Line& l = line_;
   const std::size_t searched = finder_ ? finder_->search_work() : 0;

@@ -92,9 +92,9 @@ struct MatcherTuning {
 /// after a part to be paid for) is counted in steps of one currency and paid for before
 /// it is done where its cost is known first. Whenever the count is more than plain_slack ahead of
 /// the plain chain's, the plain chain, run beside it entry by entry from where it stopped, is given
-/// the steps that bring it within the slack again; the first of the two to decide answers. So a line costs the engine at most about
-/// twice the plain chain's steps on it plus the slack, whatever the lines before it were: nothing
-/// of them is kept but the cache's answers.
+/// the steps that bring it within the slack again; the first of the two to decide answers. So a
+/// line costs the engine at most about twice the plain chain's steps on it plus the slack, whatever
+/// the lines before it were: nothing of them is kept but the cache's answers.
 ///
 /// Memory is linear in the list's distinct tokens and entries, plus 14 bytes per entry
 /// added (the list order, for the plain chain); a line needs no memory of its own. The matcher
@@ -330,7 +330,7 @@ class Matcher final : public LineDecision {
   bool timing_turns_ = false;
   double turn_ticks_ = 0;
   std::size_t turns_timed_ = 0;
-  // The slack, when it is timed: a decided line picked at random leaves the counter's
+  // The slack, when it is timed: a decided line picked at random leaves the clock's
   // reading at its end (outside_from_, negative: none) for the next line decided.
   bool timed_slack_;
   TimedAllowance slack_time_;

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#if defined(__x86_64__) || defined(__i386__)
-#include <x86intrin.h>
-#endif
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -212,19 +209,23 @@ Prices MeasurePrices(const Prices& given, const TokenTable& tokens, const EntryI
   return prices;
 }
 
-double Ticks() {
-#if defined(__x86_64__) || defined(__i386__)
-  return static_cast<double>(__rdtsc());
-#else
-  return std::chrono::duration<double, std::nano>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-#endif
+namespace {
+
+double SteadyTicks() {
+  return static_cast<double>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
+
+double (*ticks_source)() = &SteadyTicks;
+
+}  // namespace
+
+double Ticks() { return ticks_source(); }
+
+void UseTicks(double (*source)()) { ticks_source = source; }
 
 namespace {
 
-// What a timing's reads of the counter take: the least of a few.
+// What a timing's reads of the clock take: the least of a few.
 double ReadTicks() {
   static const double ticks = [] {
     double least = 1e30;
@@ -270,8 +271,8 @@ void TimedPrice::Add(double ticks, std::size_t reads, std::size_t units) {
   };
   take(recent_, kKeptLong);
   take(lately_, kKeptShort);
-  const double up =
-      std::ceil(std::max(StepsOf(recent_.ticks / recent_.units), StepsOf(lately_.ticks / lately_.units)));
+  const double up = std::ceil(
+      std::max(StepsOf(recent_.ticks / recent_.units), StepsOf(lately_.ticks / lately_.units)));
   steps_ = up < 1 ? 1 : static_cast<std::size_t>(up);
 }
 

@@ -59,9 +59,13 @@ std::size_t CallSteps(const Prices& given);
 Prices MeasurePrices(const Prices& given, const TokenTable& tokens, const EntryIndex& index,
                      const EntryIndex::EntryIds* entries, std::size_t count, TokenFinder& finder);
 
-/// A count that grows with time: the processor's cycle counter where the build knows
-/// one (x86), else nanoseconds. Only ratios of two are used.
+/// A count that grows with time, in units of its own: only ratios of two are used.
+/// The steady clock's unless a program has given a finer and quicker one (UseTicks).
 double Ticks();
+
+/// Makes `source` the clock of Ticks: for a program, before it builds any matcher (the
+/// quickest step is timed once a process, in the clock's units).
+void UseTicks(double (*source)());
 
 /// The price of a word before the run's lines have been timed: about what a word costs
 /// where its tokens' table stays in the caches.
@@ -82,7 +86,7 @@ class RandomPicks {
   }
 
  private:
-  // One piece in kEvery is timed. At 1 realistic-5k takes 13 % longer, the counter read
+  // One piece in kEvery is timed. At 1 realistic-5k takes 13 % longer, the clock read
   // on every line; at 1024 no worst input or bench configuration moves.
   static constexpr std::uint64_t kEvery = 32;
   std::uint64_t state_;
@@ -101,7 +105,7 @@ class TimedPrice {
 
   RandomPicks& picks() { return picks_; }
 
-  /// Takes a timing: `ticks` for `units` units of the work, `reads` reads of the counter
+  /// Takes a timing: `ticks` for `units` units of the work, `reads` reads of the clock
   /// within it (left out). No units: no timing.
   void Add(double ticks, std::size_t reads, std::size_t units);
 
@@ -121,7 +125,7 @@ class TimedPrice {
 
 /// Time the engine may take beside what it is charged: what the tool spends between two
 /// lines the matcher decides, timed on the run's own lines (the caller picks a line,
-/// reads the counter as it is answered and hands over the ticks until the next, Add).
+/// reads the clock as it is answered and hands over the ticks until the next, Add).
 /// The mean of the last 64 timings, in steps of PlainStepTicks rounded down, so that a
 /// run's allowances add up to about the time between its lines. A stall of the process
 /// in a timing (a preemption, a page fault) is time between lines too, for a run with
@@ -130,12 +134,11 @@ class TimedPrice {
 class TimedAllowance {
  public:
   /// `first`: the allowance until the first timings come; `seed` chooses the lines.
-  TimedAllowance(std::size_t first, std::uint64_t seed)
-      : picks_(seed), steps_(first) {}
+  TimedAllowance(std::size_t first, std::uint64_t seed) : picks_(seed), steps_(first) {}
 
   RandomPicks& picks() { return picks_; }
 
-  /// Takes a timing of `ticks`, one read of the counter within it (left out).
+  /// Takes a timing of `ticks`, one read of the clock within it (left out).
   void Add(double ticks);
 
   /// The allowance now, in steps.
