@@ -80,6 +80,20 @@ def letters(rng, count):
     return rng.randbytes(count).translate(table)
 
 
+def distinct_letters(rng, count, size, spare=800):
+    """`count` distinct random `size`-byte tokens from [0-9A-Za-z], in the order drawn:
+    letters for the tokens still missing and `spare` more at a time, cut in `size`
+    pieces, the repeats left out."""
+    seen = {}
+    while len(seen) < count:
+        text = letters(rng, size * (count - len(seen)) + spare)
+        for at in range(0, len(text), size):
+            seen.setdefault(text[at:at + size], None)
+            if len(seen) == count:
+                break
+    return list(seen)
+
+
 # Each writer below says in its docstring what it attacks.
 
 def long_line(list_path, script_path):
@@ -624,12 +638,7 @@ def early_lookups(line_count):
     chain needs three searches of a short line."""
     def write(list_path, script_path):
         rng = random.Random(89)
-        seen = {}
-        while len(seen) < 1000000:
-            text = letters(rng, 8 * (1000000 - len(seen)) + 800)
-            for at in range(0, len(text), 8):
-                seen.setdefault(text[at:at + 8], None)
-        words = list(seen)[:999999]
+        words = distinct_letters(rng, 1000000, 8)[:999999]
         entries = [(b"#", b"$", b"%")] + [tuple(words[i:i + 3]) for i in range(0, len(words), 3)]
         write_list(list_path, entries)
         field = {t: (i // 3, i % 3) for i, t in enumerate(words)}
@@ -652,21 +661,16 @@ def early_lookups(line_count):
 def word_phases(line_count, block):
     """(#, $, %) and (h, u, s) first, then 1,000,000 distinct random 8-byte tokens as
     entries; 110 distinct short display lines that no token begins in, which the plain
-    chain pays the build with (passing over every entry by its first byte); then LINE_COUNT display lines, each followed by a
-    200-byte line of no marker, in blocks of BLOCK that alternate: SHOW h u s and a
-    number (words the caches keep, which the word shortcut takes in four lookups), and
-    four random token words and #$%, which the first entry decides and whose lookups
-    each miss the caches. A word price timed on the lines learns the cheap words in one
+    chain pays the build with (passing over every entry by its first byte); then
+    LINE_COUNT display lines, each followed by a 200-byte line of no marker, in blocks of
+    BLOCK that alternate: SHOW h u s and a number (words the caches keep, which the word
+    shortcut takes in four lookups), and four random token words and #$%, which the
+    first entry decides and whose lookups each miss the caches. A word price timed on the lines learns the cheap words in one
     block and meets the dear ones in the next; the lines between give the engine a
     slack of a word or two."""
     def write(list_path, script_path):
         rng = random.Random(97)
-        seen = {}
-        while len(seen) < 1000000:
-            text = letters(rng, 8 * (1000000 - len(seen)) + 800)
-            for at in range(0, len(text), 8):
-                seen.setdefault(text[at:at + 8], None)
-        words = [w for w in seen if w not in (b"h", b"u", b"s")][:999999]
+        words = distinct_letters(rng, 1000000, 8)[:999999]  # none is h, u or s
         entries = [(b"#", b"$", b"%"), (b"h", b"u", b"s")] + [
             tuple(words[i:i + 3]) for i in range(0, len(words), 3)]
         write_list(list_path, entries)
@@ -814,14 +818,7 @@ def token_memory(count):
     beside the list is all its memory."""
     def write(list_path, script_path):
         rng = random.Random(29)
-        seen = {}
-        while len(seen) < count:
-            text = letters(rng, 4 * (count - len(seen)) + 4096)
-            for at in range(0, len(text), 4):
-                seen.setdefault(text[at:at + 4], None)
-                if len(seen) == count:
-                    break
-        tokens = list(seen)
+        tokens = distinct_letters(rng, count, 4, spare=4096)
         write_entries(list_path, tokens)
         return write_lines(script_path, three_token_lines(rng, tokens, 20))
     return write

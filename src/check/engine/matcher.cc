@@ -326,8 +326,8 @@ void Matcher::Reset(std::string_view line) {
 }
 
 // Every piece of the engine's work is charged before it is done, and the plain chain
-// given steps whenever the engine would be more than a slack ahead: a line that an early entry
-// matches is decided by the plain chain before the scan reads much of it.
+// given steps whenever the engine would be more than a slack ahead: a line that an early
+// entry matches is decided by the plain chain before the scan reads much of it.
 bool Matcher::Decide(std::string_view line) {
   Reset(line);
   if (!finder_ && DecidePlainlyUntilBuilt()) {
@@ -414,8 +414,8 @@ bool Matcher::SortCandidates() {
 
 // Adds the finder's searches since the last call (their cost is known only once done)
 // and then `steps` about to be taken to the engine's count; when that passes its limit
-// the plain chain is first given the steps that bring it within the slack again. True when the line
-// is decided (answer holds the verdict); the steps are then never taken.
+// the plain chain is first given the steps that bring it within the slack again. True
+// when the line is decided (answer holds the verdict); the steps are then never taken.
 bool Matcher::ChargeOrDecide(std::size_t steps) {
   Line& l = line_;
   const std::size_t searched = finder_ ? finder_->search_work() : 0;

@@ -16,7 +16,34 @@ namespace check {
 
 namespace {
 
+double SteadyTicks() {
+  return static_cast<double>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+double (*ticks_source)() = &SteadyTicks;
+
+}  // namespace
+
+double Ticks() { return ticks_source(); }
+
+void UseTicks(double (*source)()) { ticks_source = source; }
+
+namespace {
+
 double TicksSince(double start) { return Ticks() - start; }
+
+// What a timing's reads of the clock take: the least of a few.
+double ReadTicks() {
+  static const double ticks = [] {
+    double least = 1e30;
+    for (int i = 0; i < 64; ++i) {
+      const double start = Ticks();
+      least = std::min(least, Ticks() - start);
+    }
+    return least;
+  }();
+  return ticks;
+}
 
 // A fixed sequence of numbers, so that the samples are the same in every run.
 class Sequence {
@@ -202,7 +229,7 @@ Prices MeasurePrices(const Prices& given, const TokenTable& tokens, const EntryI
     prices.query = prices.probe;
   }
   if (prices.word == 0) {
-    // Timed on the lines from here on (WordPrice); until then, its first price.
+    // Timed on the lines from here on (TimedPrice); until then, its first price.
     prices.word = kFirstWordSteps;
   }
   prices.call = CallSteps(given);
@@ -210,33 +237,6 @@ Prices MeasurePrices(const Prices& given, const TokenTable& tokens, const EntryI
 }
 
 namespace {
-
-double SteadyTicks() {
-  return static_cast<double>(std::chrono::steady_clock::now().time_since_epoch().count());
-}
-
-double (*ticks_source)() = &SteadyTicks;
-
-}  // namespace
-
-double Ticks() { return ticks_source(); }
-
-void UseTicks(double (*source)()) { ticks_source = source; }
-
-namespace {
-
-// What a timing's reads of the clock take: the least of a few.
-double ReadTicks() {
-  static const double ticks = [] {
-    double least = 1e30;
-    for (int i = 0; i < 64; ++i) {
-      const double start = Ticks();
-      least = std::min(least, Ticks() - start);
-    }
-    return least;
-  }();
-  return ticks;
-}
 
 // A timing weighs as much as its units; the weight of those before falls at each, by a
 // 64th for the mean of the last few hundred units, by an eighth for that of the last
